@@ -1,0 +1,12 @@
+#!/bin/sh
+# A stand-in for the training module "Vellomir Drill": it says that it was started
+# and shows the codes it reads from DISK.INF in the current directory.
+echo "Vellomir Drill module started (process $$)"
+if [ -r DISK.INF ]; then
+  monitor=$(sed -n '3p' DISK.INF | tr -d '\r ')
+  printer=$(sed -n '4p' DISK.INF | tr -d '\r ')
+  echo "Monitor code: $monitor"
+  echo "Printer code: $printer"
+else
+  echo "DISK.INF not found"
+fi

@@ -1,0 +1,142 @@
+#include "frontends/headless/headless.hpp"
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include "pc/cp437.hpp"
+#include "pc/font.hpp"
+#include "pc/render.hpp"
+
+namespace quillon::headless {
+
+HeadlessFrontEnd::HeadlessFrontEnd(pc::VirtualClock& clock, std::vector<Event> events)
+    : clock_(clock), events_(events.begin(), events.end()) {}
+
+void HeadlessFrontEnd::Append(std::vector<Event> events) {
+  events_.insert(events_.end(), events.begin(), events.end());
+}
+
+pc::Nanos HeadlessFrontEnd::HeadTime() const {
+  const Event& e = events_.front();
+  return e.when == Event::When::kAt ? e.time : last_event_time_ + e.time;
+}
+
+bool HeadlessFrontEnd::ApplyDue(pc::Machine& m, bool idle) {
+  if (events_.empty()) return false;
+  const Event& e = events_.front();
+  if (e.when == Event::When::kIdle ? !idle : HeadTime() > clock_.Now()) return false;
+  Event ev = e;
+  events_.pop_front();
+  last_event_time_ = clock_.Now();
+  std::visit(
+      [&m](const auto& a) {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<A, KeyAction>) {
+          m.keyboard.Push(a.key);
+        } else if constexpr (std::is_same_v<A, MoveAction>) {
+          m.mouse.MoveTo(a.x, a.y);
+        } else if constexpr (std::is_same_v<A, PressAction>) {
+          m.mouse.Press(a.mask);
+        } else if constexpr (std::is_same_v<A, ReleaseAction>) {
+          m.mouse.Release(a.mask);
+        } else if constexpr (std::is_same_v<A, SnapshotAction>) {
+          WriteScreen(m.video, a.path);
+        }
+      },
+      ev.action);
+  return true;
+}
+
+void HeadlessFrontEnd::Pump(pc::Machine& m) {
+  while (ApplyDue(m, false)) {
+  }
+}
+
+void HeadlessFrontEnd::Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) {
+  if (events_.empty()) {
+    if (for_input) throw ScriptEnd{};
+    clock_.SleepUntil(deadline);
+    return;
+  }
+  if (events_.front().when == Event::When::kIdle) {
+    if (for_input) {
+      ApplyDue(m, true);
+      Pump(m);
+    } else {
+      clock_.SleepUntil(deadline);
+    }
+    return;
+  }
+  // The program waiting for input changes nothing until the next event, so
+  // time jumps there; a pause lasts to its deadline.
+  const pc::Nanos t = HeadTime();
+  clock_.SleepUntil(for_input ? t : std::min(t, deadline));
+  Pump(m);
+}
+
+namespace {
+
+// The character whose 8 x 8 glyph equals a graphics cell, -1 when none.
+int CellCharacter(const pc::Video& v, int row, int col) {
+  const auto& font = pc::Font8x8();
+  std::uint8_t rows[8];
+  for (int y = 0; y < 8; ++y) {
+    std::uint8_t bits = 0;
+    for (int x = 0; x < 8; ++x) bits = static_cast<std::uint8_t>(bits << 1 | v.pixel(col * 8 + x, row * 8 + y));
+    rows[y] = bits;
+  }
+  bool dark = true;
+  for (std::uint8_t r : rows) dark = dark && r == 0;
+  if (dark) return ' ';
+  for (int c = 1; c < 256; ++c) {
+    bool same = true;
+    for (int y = 0; y < 8 && same; ++y) same = font[c * 8 + y] == rows[y];
+    if (same) return c;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::string ScreenText(const pc::Video& v) {
+  std::string s = "mode " + std::to_string(v.mode()) + " cursor " +
+                  std::to_string(v.cursor_row() + 1) + "," + std::to_string(v.cursor_col() + 1) +
+                  "\n";
+  for (int r = 0; r < pc::Video::kRows; ++r) {
+    for (int c = 0; c < pc::Video::kCols; ++c) {
+      if (v.mode() == 2) {
+        const int ch = CellCharacter(v, r, c);
+        s += ch < 0 ? std::string("?") : pc::Utf8(pc::Cp437ToUnicode(static_cast<std::uint8_t>(ch)));
+      } else {
+        s += pc::Utf8(pc::Cp437ToUnicode(v.cell(r, c).ch));
+      }
+    }
+    s += '\n';
+  }
+  if (v.mode() == 0) {
+    s += "attributes:\n";
+    char hex[3];
+    for (int r = 0; r < pc::Video::kRows; ++r) {
+      for (int c = 0; c < pc::Video::kCols; ++c) {
+        std::snprintf(hex, sizeof hex, "%02X", v.cell(r, c).attr);
+        s += hex;
+      }
+      s += '\n';
+    }
+  }
+  return s;
+}
+
+void WriteScreen(const pc::Video& video, const std::string& path) {
+  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0) {
+    if (!pc::WritePng(pc::RenderScreen(video), path))
+      throw std::runtime_error("cannot write " + path);
+    return;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << ScreenText(video);
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace quillon::headless

@@ -1,0 +1,49 @@
+// The headless front end: no display; input from a script on the virtual
+// clock; the screen written out as text or PNG.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "frontends/headless/script.hpp"
+#include "pc/frontend.hpp"
+#include "pc/machine.hpp"
+
+namespace quillon::headless {
+
+// Thrown when the program waits for input and the script has no event left.
+struct ScriptEnd {};
+
+inline constexpr int kScriptEndStatus = 3;
+
+class HeadlessFrontEnd final : public pc::FrontEnd {
+ public:
+  HeadlessFrontEnd(pc::VirtualClock& clock, std::vector<Event> events);
+
+  void Pump(pc::Machine& m) override;
+  void Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) override;
+
+  // Adds events at the end of the script.
+  void Append(std::vector<Event> events);
+  bool finished() const { return events_.empty(); }
+
+ private:
+  // Applies the head event if its time has come; false when it has not.
+  bool ApplyDue(pc::Machine& m, bool idle);
+  pc::Nanos HeadTime() const;
+
+  pc::VirtualClock& clock_;
+  std::deque<Event> events_;
+  pc::Nanos last_event_time_ = 0;
+};
+
+// The screen as UTF-8 text: a header line ("mode 0 cursor ROW,COL"), the 25
+// rows, then "attributes:" and 25 rows of two hex digits a cell. In mode 2
+// each cell shows the character whose glyph it equals, a blank for a dark
+// cell, or "?".
+std::string ScreenText(const pc::Video& video);
+// Writes ScreenText, or the picture as PNG when path ends in ".png".
+void WriteScreen(const pc::Video& video, const std::string& path);
+
+}  // namespace quillon::headless

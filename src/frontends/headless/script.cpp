@@ -1,0 +1,156 @@
+#include "frontends/headless/script.hpp"
+
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+
+#include "pc/keyboard.hpp"
+
+namespace quillon::headless {
+namespace {
+
+std::string UpperAscii(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return r;
+}
+
+std::string Extended(unsigned char scan) { return std::string{'\0', static_cast<char>(scan)}; }
+
+bool ParseInt(std::string_view s, int& out) {
+  if (s.empty() || s.size() > 9) return false;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  out = v;
+  return true;
+}
+
+int ButtonMask(const std::string& name) {
+  if (name == "left") return 1;
+  if (name == "right") return 2;
+  if (name == "middle") return 4;
+  return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> KeyByName(std::string_view name) {
+  if (name.size() == 1) return std::string(name);
+  const std::string n = UpperAscii(name);
+  struct Named {
+    const char* name;
+    std::string key;
+  };
+  static const Named kNames[] = {
+      {"ENTER", "\r"},           {"RETURN", "\r"},          {"ESC", "\x1b"},
+      {"TAB", "\t"},             {"SPACE", " "},            {"BACKSPACE", "\b"},
+      {"UP", Extended(pc::scan::kUp)},       {"DOWN", Extended(pc::scan::kDown)},
+      {"LEFT", Extended(pc::scan::kLeft)},   {"RIGHT", Extended(pc::scan::kRight)},
+      {"HOME", Extended(pc::scan::kHome)},   {"END", Extended(pc::scan::kEnd)},
+      {"PGUP", Extended(pc::scan::kPgUp)},   {"PGDN", Extended(pc::scan::kPgDn)},
+      {"INS", Extended(pc::scan::kIns)},     {"DEL", Extended(pc::scan::kDel)},
+  };
+  for (const Named& k : kNames)
+    if (n == k.name) return k.key;
+  int v = 0;
+  if (n.size() >= 2 && n[0] == 'F' && ParseInt(n.substr(1), v) && v >= 1 && v <= 10)
+    return Extended(static_cast<unsigned char>(pc::scan::kF1 + v - 1));
+  if (n.size() == 5 && n.rfind("ALT+", 0) == 0 && pc::scan::AltLetter(n[4]) != 0)
+    return Extended(pc::scan::AltLetter(n[4]));
+  if (n.rfind("CODE:", 0) == 0 && ParseInt(n.substr(5), v) && v <= 255)
+    return std::string(1, static_cast<char>(v));
+  if (n.rfind("EXT:", 0) == 0 && ParseInt(n.substr(4), v) && v <= 255)
+    return Extended(static_cast<unsigned char>(v));
+  return std::nullopt;
+}
+
+std::vector<Event> ParseScript(std::string_view text) {
+  std::vector<Event> events;
+  std::istringstream in{std::string(text)};
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word) || word[0] == '#') continue;
+    Event ev;
+    if (word[0] == '@' || word[0] == '+') {
+      char* end = nullptr;
+      const double seconds = std::strtod(word.c_str() + 1, &end);
+      if (end == word.c_str() + 1 || *end != '\0' || !(seconds >= 0) || seconds > 1e6)
+        throw ScriptError(number, "bad time \"" + word + "\"");
+      ev.when = word[0] == '@' ? Event::When::kAt : Event::When::kAfter;
+      ev.time = static_cast<pc::Nanos>(seconds * 1e9 + 0.5);
+      if (!(words >> word)) throw ScriptError(number, "time without an event");
+    }
+    const std::string command = word;
+    std::vector<std::string> args;
+    for (std::string a; words >> a;) args.push_back(a);
+    const auto need = [&](std::size_t n) {
+      if (args.size() < n) throw ScriptError(number, command + " needs " + std::to_string(n) + " arguments");
+    };
+    const auto integer = [&](std::size_t i) {
+      int v = 0;
+      if (!ParseInt(args[i], v)) throw ScriptError(number, "bad number \"" + args[i] + "\"");
+      return v;
+    };
+    const auto button = [&](std::size_t i) {
+      const int mask = args.size() > i ? ButtonMask(args[i]) : 1;
+      if (mask == 0) throw ScriptError(number, "bad button \"" + args[i] + "\"");
+      return mask;
+    };
+    if (command == "key") {
+      need(1);
+      auto key = KeyByName(args[0]);
+      if (!key) throw ScriptError(number, "unknown key \"" + args[0] + "\"");
+      ev.action = KeyAction{*key};
+      events.push_back(ev);
+    } else if (command == "type") {
+      const auto pos = line.find("type") + 5;
+      const std::string rest = pos <= line.size() ? line.substr(pos) : std::string();
+      for (char c : rest) {
+        ev.action = KeyAction{std::string(1, c)};
+        events.push_back(ev);
+        ev.when = Event::When::kIdle;  // the rest follow one by one
+        ev.time = 0;
+      }
+    } else if (command == "move" || command == "cell") {
+      need(2);
+      int a = integer(0), b = integer(1);
+      ev.action = command == "move" ? MoveAction{a, b} : MoveAction{(b - 1) * 8, (a - 1) * 8};
+      events.push_back(ev);
+    } else if (command == "press" || command == "release") {
+      const int mask = button(0);
+      if (command == "press") {
+        ev.action = PressAction{mask};
+      } else {
+        ev.action = ReleaseAction{mask};
+      }
+      events.push_back(ev);
+    } else if (command == "click") {
+      need(2);
+      const int row = integer(0), col = integer(1);
+      const int mask = button(2);
+      ev.action = MoveAction{(col - 1) * 8, (row - 1) * 8};
+      events.push_back(ev);
+      Event same{Event::When::kAfter, 0, PressAction{mask}};
+      events.push_back(same);
+      same.action = ReleaseAction{mask};
+      events.push_back(same);
+    } else if (command == "snapshot") {
+      need(1);
+      ev.action = SnapshotAction{args[0]};
+      events.push_back(ev);
+    } else {
+      throw ScriptError(number, "unknown event \"" + command + "\"");
+    }
+  }
+  return events;
+}
+
+}  // namespace quillon::headless

@@ -1,0 +1,65 @@
+// Scripts of timed input events for the headless front end.
+//
+// One event a line; blank lines and lines starting with "#" are ignored.
+//   [WHEN] key NAME      a key: a single character, a name (ENTER ESC TAB
+//                        SPACE BACKSPACE UP DOWN LEFT RIGHT HOME END PGUP
+//                        PGDN INS DEL F1..F10, ALT+letter), code:N (one
+//                        character of code N) or ext:N (code 0, scan N)
+//   [WHEN] type TEXT     each character of the rest of the line as a key
+//   [WHEN] move X Y      the pointer to driver units X, Y (8 a text cell)
+//   [WHEN] cell ROW COL  the pointer onto a text cell (rows, columns from 1)
+//   [WHEN] press BUTTON  left, right or middle goes down
+//   [WHEN] release BUTTON
+//   [WHEN] click ROW COL [BUTTON]  pointer to the cell, press and release
+//   [WHEN] snapshot FILE the screen written to FILE (.png picture, else text)
+// WHEN is "@SECONDS" (at that time of the run's virtual clock), "+SECONDS"
+// (that long after the previous event), or nothing: the event happens when
+// the program next waits for input after the previous event.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "pc/clock.hpp"
+
+namespace quillon::headless {
+
+struct KeyAction {
+  std::string key;  // PC key string
+};
+struct MoveAction {
+  int x = 0, y = 0;
+};
+struct PressAction {
+  int mask = 0;
+};
+struct ReleaseAction {
+  int mask = 0;
+};
+struct SnapshotAction {
+  std::string path;
+};
+using Action = std::variant<KeyAction, MoveAction, PressAction, ReleaseAction, SnapshotAction>;
+
+struct Event {
+  enum class When { kIdle, kAt, kAfter };
+  When when = When::kIdle;
+  pc::Nanos time = 0;  // for kAt absolute, for kAfter relative
+  Action action;
+};
+
+class ScriptError : public std::runtime_error {
+ public:
+  ScriptError(int line, const std::string& message)
+      : std::runtime_error("script line " + std::to_string(line) + ": " + message) {}
+};
+
+std::vector<Event> ParseScript(std::string_view text);
+// The PC key string for a key name of the script; nullopt when unknown.
+std::optional<std::string> KeyByName(std::string_view name);
+
+}  // namespace quillon::headless

@@ -1,0 +1,67 @@
+// DOS-style sequential files under file numbers, on the files of the current
+// directory. Failures are run-time errors with the DOS-derived numbers.
+//
+// Output never leaves a half-written file: an existing file is first checked
+// for write access, then the new content goes to a temporary file beside it
+// (beside the target of a symbolic link), which is flushed to disk, given the
+// old file's mode and owner, and renamed over the old one when the file is
+// closed. Where the directory cannot take a new file but the file itself may
+// be written, or the file has other hard links, it is written in place.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quillon::pc {
+
+enum class FileMode { kInput, kOutput };
+
+// Maps an errno value from opening, reading or writing a file to a run-time
+// error number:
+//   ENOENT 53 (76 when the directory itself is missing), ENOTDIR ELOOP 76,
+//   EMFILE ENFILE 67, EACCES EPERM EISDIR ETXTBSY EEXIST 75, EROFS 70,
+//   ENOSPC EDQUOT EFBIG 61, EIO 57, ENXIO ENODEV 68, EBUSY EAGAIN ETIMEDOUT 71,
+//   ENAMETOOLONG EINVAL EILSEQ 64, EBADF 52, anything else 57 (general failure).
+int ErrorFromErrno(int errno_value);
+
+class DosFiles {
+ public:
+  static constexpr int kMaxFileNumber = 15;
+  // Longest item or line the readers accept; longer input is error 6.
+  static constexpr std::size_t kMaxRead = 64 * 1024;
+
+  DosFiles();
+  ~DosFiles();
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
+
+  // Opens name (relative to the current directory) under number. Input on a
+  // missing file is error 53; output creates the file or empties it.
+  void Open(const std::string& name, FileMode mode, int number, int record_length);
+  // Writes the file out and releases it. Closing a number that is not open is
+  // no error. A failure to write the file out raises its error; the file
+  // number is released in any case and the old content kept.
+  void Close(int number);
+  // Releases the file, dropping what could not be written and removing a
+  // temporary file. Never raises.
+  void CloseQuietly(int number) noexcept;
+  void CloseAllQuietly() noexcept;
+  bool IsOpen(int number) const;
+
+  // Input. The next byte, or -1 at the end of the file; a byte of code 26 is
+  // the end of the file and is never consumed.
+  int Peek(int number);
+  int Get(int number);
+
+  // Output.
+  void Write(int number, std::string_view bytes);
+
+ private:
+  struct File;
+  File& Checked(int number, FileMode mode);
+  std::array<std::unique_ptr<File>, kMaxFileNumber + 1> files_;
+};
+
+}  // namespace quillon::pc

@@ -1,0 +1,43 @@
+// What a front end does for the machine: it shows video memory, moves its
+// input into the keyboard queue and the mouse driver, and waits without
+// spinning. It knows nothing of the program.
+#pragma once
+
+#include "pc/clock.hpp"
+
+namespace quillon::pc {
+
+class Machine;
+
+// Thrown by a front end from Pump or Wait to end the program at once, as a
+// break would: Ctrl+C, a closed window, SIGINT, SIGTERM, SIGHUP. main
+// restores the display and returns status.
+struct BreakRequest {
+  int status = 0;
+};
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // Moves waiting input into the machine and presents what changed. Never
+  // blocks.
+  virtual void Pump(Machine& m) = 0;
+  // Waits until input arrives or the machine clock reaches deadline, then
+  // pumps. for_input is true when the program is polling for input and has
+  // found none twice in a row; false inside a fixed pause, which must last to
+  // its deadline (input arriving meanwhile is queued, the wait goes on).
+  virtual void Wait(Machine& m, Nanos deadline, bool for_input) = 0;
+  // Gives the display back (before a module is started, at the end) and
+  // takes it again (when starting the module failed).
+  virtual void Release() {}
+  virtual void Reacquire() {}
+};
+
+// A front end with no display and no input, for runs that draw nothing.
+class NullFrontEnd final : public FrontEnd {
+ public:
+  void Pump(Machine&) override {}
+  void Wait(Machine& m, Nanos deadline, bool for_input) override;
+};
+
+}  // namespace quillon::pc

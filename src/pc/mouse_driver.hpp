@@ -1,0 +1,52 @@
+// A Microsoft-compatible mouse driver reached through INT 33h. It keeps the
+// show counter, the ranges, the position (8 units a text cell) and the button
+// state as a PC driver does. Front ends feed it pointer positions and button
+// presses; the program talks to it only through the interrupt.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/interrupts.hpp"
+
+namespace quillon::pc {
+
+class MouseDriver {
+ public:
+  static constexpr int kButtonCount = 2;
+
+  // Puts the driver behind INT 33h. Without this the vector stays null and
+  // the program finds no driver. Installing twice changes nothing.
+  void Install(InterruptTable& table);
+  bool installed() const { return installed_; }
+
+  // The INT 33h entry: functions 0, 1, 2, 3, 4, 7 and 8.
+  void Handle(Registers& r);
+
+  // Front end side. Positions are in driver units and are confined to the
+  // ranges the program set.
+  void MoveTo(int x, int y);
+  void Press(int mask);
+  void Release(int mask);
+
+  int x() const { return x_; }
+  int y() const { return y_; }
+  // Buttons physically down now.
+  int buttons_down() const { return down_; }
+  bool cursor_visible() const { return show_counter_ >= 0; }
+  int show_counter() const { return show_counter_; }
+
+ private:
+  void Reset();
+  void Confine();
+
+  bool installed_ = false;
+  int show_counter_ = -1;
+  int x_ = 320, y_ = 100;
+  int min_x_ = 0, max_x_ = 639, min_y_ = 0, max_y_ = 199;
+  int down_ = 0;
+  // Buttons pressed since the last read: a press and its release that arrive
+  // between two reads are still reported once.
+  int latched_ = 0;
+};
+
+}  // namespace quillon::pc

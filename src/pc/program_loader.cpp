@@ -1,0 +1,70 @@
+#include "pc/program_loader.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "pc/dos_files.hpp"
+#include "pc/error.hpp"
+
+extern char** environ;
+
+namespace quillon::pc {
+namespace {
+
+std::string LocalPath(const std::string& name) { return "./" + name; }
+
+// Marks every descriptor above standard error close-on-exec.
+void CloseOthersOnExec() {
+#ifdef SYS_close_range
+  if (::syscall(SYS_close_range, 3U, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */) == 0) return;
+#endif
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    const int self = ::dirfd(d);
+    while (dirent* e = ::readdir(d)) {
+      const int fd = std::atoi(e->d_name);
+      if (fd > 2 && fd != self) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    ::closedir(d);
+  }
+}
+
+}  // namespace
+
+void CheckProgram(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) throw RuntimeError(err::kBadFileName);
+  const std::string path = LocalPath(name);
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) {
+    throw RuntimeError(errno == ENOENT ? err::kFileNotFound : ErrorFromErrno(errno));
+  }
+  if (S_ISDIR(st.st_mode) || ::access(path.c_str(), X_OK) != 0)
+    throw RuntimeError(err::kPathFileAccessError);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw RuntimeError(ErrorFromErrno(errno));
+  char magic[4] = {};
+  const ssize_t n = ::read(fd, magic, sizeof magic);
+  ::close(fd);
+  const bool elf = n == 4 && std::memcmp(magic, "\x7f" "ELF", 4) == 0;
+  const bool script = n >= 2 && magic[0] == '#' && magic[1] == '!';
+  if (!elf && !script) throw RuntimeError(err::kBadFileMode);
+}
+
+int ExecProgram(const std::string& name) {
+  const std::string path = LocalPath(name);
+  CloseOthersOnExec();
+  char* argv[] = {const_cast<char*>(name.c_str()), nullptr};
+  ::execve(path.c_str(), argv, environ);
+  const int e = errno;
+  if (e == ENOENT) return err::kFileNotFound;
+  if (e == ENOEXEC) return err::kBadFileMode;
+  return ErrorFromErrno(e);
+}
+
+}  // namespace quillon::pc

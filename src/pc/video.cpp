@@ -1,0 +1,72 @@
+#include "pc/video.hpp"
+
+#include <algorithm>
+
+#include "pc/font.hpp"
+
+namespace quillon::pc {
+
+Video::Video() { cells_.fill(Cell{}); }
+
+void Video::SetMode(int mode) {
+  mode_ = mode;
+  cells_.fill(Cell{' ', 0x07});
+  bitmap_.fill(0);
+  cursor_row_ = cursor_col_ = 0;
+  Changed();
+}
+
+void Video::SetCell(int row, int col, Cell c) {
+  if (row < 0 || row >= kRows || col < 0 || col >= kCols) return;
+  Cell& dst = cells_[row * kCols + col];
+  if (dst == c && touched_) return;
+  dst = c;
+  Changed();
+}
+
+void Video::Clear(std::uint8_t attr) {
+  cells_.fill(Cell{' ', attr});
+  bitmap_.fill(0);
+  Changed();
+}
+
+void Video::ScrollUp(std::uint8_t attr) {
+  if (mode_ == 2) {
+    std::move(bitmap_.begin() + 8 * kWidth, bitmap_.end(), bitmap_.begin());
+    std::fill(bitmap_.end() - 8 * kWidth, bitmap_.end(), 0);
+  } else {
+    std::move(cells_.begin() + kCols, cells_.end(), cells_.begin());
+    std::fill(cells_.end() - kCols, cells_.end(), Cell{' ', attr});
+  }
+  Changed();
+}
+
+void Video::SetPixel(int x, int y, bool on) {
+  if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return;
+  std::uint8_t& p = bitmap_[y * kWidth + x];
+  const std::uint8_t v = on ? 1 : 0;
+  if (p == v && touched_) return;
+  p = v;
+  Changed();
+}
+
+void Video::DrawGlyph(int row, int col, std::uint8_t ch) {
+  if (row < 0 || row >= kRows || col < 0 || col >= kCols) return;
+  const auto& font = Font8x8();
+  for (int y = 0; y < 8; ++y) {
+    const std::uint8_t bits = font[ch * 8 + y];
+    for (int x = 0; x < 8; ++x)
+      bitmap_[(row * 8 + y) * kWidth + col * 8 + x] = (bits >> (7 - x)) & 1;
+  }
+  cells_[row * kCols + col] = Cell{ch, 0x07};
+  Changed();
+}
+
+void Video::SetCursor(int row, int col) {
+  if (row == cursor_row_ && col == cursor_col_) return;
+  cursor_row_ = row;
+  cursor_col_ = col;
+  ++generation_;
+}
+
+}  // namespace quillon::pc

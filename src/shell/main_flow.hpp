@@ -1,0 +1,25 @@
+// Entry, start-up and main flow.
+#pragma once
+
+#include <array>
+
+#include "shell/program.hpp"
+
+namespace quillon {
+
+// The program's data text: title lines 1..5, then menu items 4..6.
+extern const std::array<const char*, 8> kDataText;
+
+// Runs the program: start-up, title, configuration, then menu passes, with
+// every run-time error going to the error screen and a new menu pass.
+// Returns the exit status (ProgramEnd); FatalError escapes for an error
+// inside the error screen.
+int MainFlow(Program& p);
+
+// The start-up steps up to the configuration load (steps 1 to 9).
+void Startup(Program& p);
+
+// Menu item 6: clears the screen and ends the program.
+[[noreturn]] void ExitProgram(Program& p);
+
+}  // namespace quillon
