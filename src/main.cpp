@@ -17,12 +17,17 @@
 #include "shell/main_flow.hpp"
 #include "shell/program.hpp"
 #include "shell/runtime.hpp"
-#ifdef QUILLON_HAVE_TERMINAL
+#if defined(QUILLON_HAVE_TERMINAL) && __has_include("frontends/terminal/terminal.hpp")
 #include "frontends/terminal/terminal.hpp"
+#else
+#undef QUILLON_HAVE_TERMINAL
 #endif
-#ifdef QUILLON_HAVE_WINDOW
+#if defined(QUILLON_HAVE_WINDOW) && __has_include("frontends/window/window.hpp") && \
+    __has_include("frontends/audio/sdl_speaker.hpp")
 #include "frontends/audio/sdl_speaker.hpp"
 #include "frontends/window/window.hpp"
+#else
+#undef QUILLON_HAVE_WINDOW
 #endif
 
 namespace {
@@ -219,7 +224,7 @@ int RunInteractive(const Options& o) {
   quillon::pc::MonotonicClock clock;
   Machine machine(clock);
   std::unique_ptr<FrontEnd> frontend;
-  bool explicit_window = o.display == "window";
+  [[maybe_unused]] const bool explicit_window = o.display == "window";
   if (display == "window") {
 #ifdef QUILLON_HAVE_WINDOW
     // A window always has a mouse.

@@ -40,10 +40,7 @@ const char* ErrorMessage(int error_number) {
 }
 
 void ErrorScreen(Program& p, int error_number) {
-  if (error_screen_probe) {
-    const int here = 0;
-    error_screen_probe(&here);
-  }
+  if (error_screen_probe) error_screen_probe(__builtin_frame_address(0));
   Runtime& rt = p.rt;
   DrawMenuFrame(p);
   p.ErrorCode = static_cast<std::int16_t>(error_number);

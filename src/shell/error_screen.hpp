@@ -12,9 +12,9 @@ const char* ErrorMessage(int error_number);
 // goes to a new menu pass (the caller's loop).
 void ErrorScreen(Program& p, int error_number);
 
-// For tests: called on entry to ErrorScreen with the address of one of its
-// locals, so the depth of the stack at each entry can be compared.
-using ErrorScreenProbe = void (*)(const void* local);
+// For tests: called on entry to ErrorScreen with its frame address, so the
+// depth of the stack at each entry can be compared.
+using ErrorScreenProbe = void (*)(const void* frame);
 extern ErrorScreenProbe error_screen_probe;
 
 }  // namespace quillon

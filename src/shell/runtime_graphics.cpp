@@ -1,6 +1,8 @@
 // The graphics services of mode 2. Coordinates are pixels: the only window
 // the program sets is the pixel window (0, 0)-(639, 199), y downward, which
 // is also the mapping before any window is set.
+#include <algorithm>
+
 #include "pc/graphics.hpp"
 #include "shell/runtime.hpp"
 

@@ -1,0 +1,22 @@
+// The window front end: the screen in a desktop window at its true pixels
+// (SDL2), the keyboard and the pointer fed to the machine, and waits that
+// sleep in SDL until input or the deadline.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "pc/frontend.hpp"
+#include "pc/machine.hpp"
+
+namespace quillon::window {
+
+// True when a display can be opened: DISPLAY or WAYLAND_DISPLAY is set and
+// SDL's video starts on it.
+bool DisplayAvailable();
+
+// Opens the window and installs the mouse driver in m. On failure returns
+// nullptr and sets error.
+std::unique_ptr<pc::FrontEnd> CreateWindowFrontEnd(pc::Machine& m, std::string& error);
+
+}  // namespace quillon::window
