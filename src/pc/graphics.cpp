@@ -10,18 +10,26 @@
 namespace quillon::pc {
 namespace {
 
-[[noreturn]] void Illegal() { throw RuntimeError(err::kIllegalFunctionCall); }
+[[noreturn]] void Illegal() {
+  throw RuntimeError(err::kIllegalFunctionCall);
+}
 
 struct Point {
   int x, y;
   bool operator==(const Point&) const = default;
 };
 
-bool Touching(Point a, Point b) { return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1; }
+bool Touching(Point a, Point b) {
+  return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1;
+}
 
-bool Inside(int x, int y) { return x >= 0 && x < Video::kWidth && y >= 0 && y < Video::kHeight; }
+bool Inside(int x, int y) {
+  return x >= 0 && x < Video::kWidth && y >= 0 && y < Video::kHeight;
+}
 
-int RowBytes(int width) { return (width + 7) / 8; }
+int RowBytes(int width) {
+  return (width + 7) / 8;
+}
 
 std::uint8_t ImageByte(const std::vector<std::int16_t>& words, std::size_t k) {
   const auto w = static_cast<std::uint16_t>(words[2 + k / 2]);
@@ -103,7 +111,8 @@ void GetImage(const Video& video, int x1, int y1, int x2, int y2,
       std::uint8_t byte = 0;
       for (int bit = 0; bit < 8; ++bit) {
         const int x = b * 8 + bit;
-        if (x < width && video.pixel(left + x, top + y)) byte |= static_cast<std::uint8_t>(0x80 >> bit);
+        if (x < width && video.pixel(left + x, top + y))
+          byte |= static_cast<std::uint8_t>(0x80 >> bit);
       }
       SetImageByte(words, static_cast<std::size_t>(y) * row_bytes + b, byte);
     }
@@ -118,7 +127,8 @@ void PutImageXor(Video& video, int x, int y, const std::vector<std::int16_t>& wo
   const int row_bytes = RowBytes(width);
   for (int row = 0; row < height; ++row) {
     for (int col = 0; col < width; ++col) {
-      const std::uint8_t byte = ImageByte(words, static_cast<std::size_t>(row) * row_bytes + col / 8);
+      const std::uint8_t byte =
+          ImageByte(words, static_cast<std::size_t>(row) * row_bytes + col / 8);
       if (byte & (0x80 >> (col % 8)))
         video.SetPixel(x + col, y + row, !video.pixel(x + col, y + row));
     }

@@ -36,8 +36,7 @@ std::size_t ImageWords(int width, int height);
 // with 0 bits to whole bytes, byte k of the image in word 2 + k / 2 (even k
 // in the low byte). Words past the image are left as they were. Error 5 when
 // the rectangle leaves the bitmap or the buffer is too small.
-void GetImage(const Video& video, int x1, int y1, int x2, int y2,
-              std::vector<std::int16_t>& words);
+void GetImage(const Video& video, int x1, int y1, int x2, int y2, std::vector<std::int16_t>& words);
 
 // Puts a saved image with its top-left corner at (x, y), each pixel combined
 // with the screen by exclusive or; the padding bits are not drawn. Error 5

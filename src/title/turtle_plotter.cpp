@@ -22,8 +22,7 @@ std::string CommandAt(std::string_view text, int position) {
 // the number runs to the end of the string.
 int ScanEnd(std::string_view text, int position) {
   const int n = Len(text);
-  while (position <= n + 1 &&
-         (position > n || static_cast<unsigned char>(text[position - 1]) < 65))
+  while (position <= n + 1 && (position > n || static_cast<unsigned char>(text[position - 1]) < 65))
     ++position;
   return position;
 }

@@ -28,10 +28,6 @@ PixelSet LitPixels(const pc::Video& v) {
   return s;
 }
 
-bool Touching(std::pair<int, int> a, std::pair<int, int> b) {
-  return std::abs(a.first - b.first) <= 1 && std::abs(a.second - b.second) <= 1;
-}
-
 // True when every pixel of s can be reached from `from` through touching
 // (8-connected) pixels of s.
 bool Connected(const PixelSet& s, std::pair<int, int> from) {
