@@ -91,8 +91,13 @@ def build(fontdir, height, names):
         glyph = None
         if code in (0, 32, 255):
             glyph = bytes(height)
+        # The Uni and Lat VGA fonts draw the double box lines single; the
+        # full Greek set has them double, as a PC shows them.
+        order = fonts
+        if 0x2550 <= u <= 0x256C:
+            order = sorted(fonts, key=lambda f: not f[0].startswith("FullGreek"))
         for cand in [u] + ALTERNATIVES.get(u, []):
-            for _, glyphs, table in fonts:
+            for _, glyphs, table in order:
                 if glyph is None and cand in table:
                     glyph = glyphs[table[cand]]
         if glyph is None:
@@ -145,9 +150,9 @@ def fill_missing(glyphs, missing, height, other, other_missing):
 
 def main():
     fontdir, output = sys.argv[1], sys.argv[2]
-    f8, m8 = build(fontdir, 8, ["Uni2-VGA8.psf.gz", "Lat15-VGA8.psf.gz", "Uni1-VGA8.psf.gz",
+    f8, m8 = build(fontdir, 8, ["Uni2-VGA8.psf.gz", "FullGreek-VGA8.psf.gz", "Lat15-VGA8.psf.gz", "Uni1-VGA8.psf.gz",
                                 "Greek-VGA8.psf.gz", "Lat2-VGA8.psf.gz", "Lat7-VGA8.psf.gz"])
-    f16, m16 = build(fontdir, 16, ["Uni2-VGA16.psf.gz", "Lat15-VGA16.psf.gz", "Uni1-VGA16.psf.gz",
+    f16, m16 = build(fontdir, 16, ["Uni2-VGA16.psf.gz", "FullGreek-VGA16.psf.gz", "Lat15-VGA16.psf.gz", "Uni1-VGA16.psf.gz",
                                    "Uni3-Fixed16.psf.gz", "Greek-VGA16.psf.gz", "Lat2-VGA16.psf.gz",
                                    "Lat7-VGA16.psf.gz"])
     # The two pointers of codes 16 and 17, drawn for the project where the

@@ -81,8 +81,8 @@ inline std::string PcKey(Key key) {
       return ext(134);
     default:
       // F1..F10 are scan codes 59..68.
-      return ext(static_cast<unsigned char>(pc::scan::kF1 + (static_cast<int>(key) -
-                                                             static_cast<int>(Key::kF1))));
+      return ext(static_cast<unsigned char>(pc::scan::kF1 +
+                                            (static_cast<int>(key) - static_cast<int>(Key::kF1))));
   }
 }
 

@@ -15,8 +15,8 @@ const std::array<std::uint32_t, 16> kCgaPalette = {
 
 namespace {
 
-constexpr int kPictureWidth = Video::kWidth;   // 640
-constexpr int kPictureHeight = 400;            // 25 rows of 16 lines, 200 lines doubled
+constexpr int kPictureWidth = Video::kWidth;  // 640
+constexpr int kPictureHeight = 400;           // 25 rows of 16 lines, 200 lines doubled
 constexpr int kCellLines = 16;
 // The text cursor: the underline a colour adapter draws, lines 13 and 14 of
 // the 16-line cell.
@@ -151,8 +151,8 @@ constexpr int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  
                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                   2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr int kDistBase[30] = {1,   2,   3,    4,    5,    7,    9,    13,    17,    25,
-                               33,  49,  65,   97,   129,  193,  257,  385,   513,   769,
+constexpr int kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                               33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr int kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
@@ -229,7 +229,8 @@ std::vector<std::uint8_t> Zlib(const std::vector<std::uint8_t>& data) {
   LitLen(w, 256);
   w.Flush();
   const std::uint32_t adler = Adler32(data);
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(adler >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(adler >> shift));
   return out;
 }
 
@@ -237,7 +238,8 @@ void Be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
-void Chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& body) {
+void Chunk(std::vector<std::uint8_t>& out, const char* type,
+           const std::vector<std::uint8_t>& body) {
   static const Crc32 crc;
   Be32(out, static_cast<std::uint32_t>(body.size()));
   const std::size_t start = out.size();

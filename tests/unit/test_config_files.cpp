@@ -201,6 +201,9 @@ TEST(FileErrors, RemovedCurrentDirectoryIsPathNotFound) {
 TEST(FileErrors, TooManyOpenFiles) {
   Harness h;
   h.dir.Write("DISK.INF", kFloppy);
+  // Raise one error first: the sanitizer runtime looks up the exception's
+  // type on first use and needs a descriptor for that.
+  EXPECT_EQ(ErrorOf([&] { h.rt.Open("missing", 'I', 2, 128); }), 53);
   rlimit old{};
   getrlimit(RLIMIT_NOFILE, &old);
   // Use up every descriptor under a lowered limit.

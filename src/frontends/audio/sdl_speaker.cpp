@@ -22,10 +22,13 @@ class SilentSpeaker final : public pc::SpeakerSink {
 
 class SdlSpeaker final : public pc::SpeakerSink {
  public:
-  explicit SdlSpeaker(SDL_AudioDeviceID device) : device_(device) { SDL_PauseAudioDevice(device_, 0); }
+  explicit SdlSpeaker(SDL_AudioDeviceID device) : device_(device) {
+    SDL_PauseAudioDevice(device_, 0);
+  }
   ~SdlSpeaker() override {
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (SDL_WasInit(0) == 0) SDL_Quit();  // the last user of SDL
   }
 
   void Tone(double frequency_hz, pc::Nanos duration) override {
@@ -58,7 +61,7 @@ std::unique_ptr<pc::SpeakerSink> CreateSdlSpeaker() {
   want.freq = kSampleRate;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
-  want.samples = 512;  // about 11 ms: a click starts without a noticeable delay
+  want.samples = 512;       // about 11 ms: a click starts without a noticeable delay
   want.callback = nullptr;  // samples are queued
   SDL_AudioSpec have{};
   // No changes allowed: SDL converts to whatever the device takes.

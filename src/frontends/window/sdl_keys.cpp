@@ -47,7 +47,8 @@ std::optional<Key> NamedKey(SDL_Keycode sym, bool shift) {
     default:
       break;
   }
-  if (sym >= SDLK_F1 && sym <= SDLK_F10) return static_cast<Key>(static_cast<int>(Key::kF1) + (sym - SDLK_F1));
+  if (sym >= SDLK_F1 && sym <= SDLK_F10)
+    return static_cast<Key>(static_cast<int>(Key::kF1) + (sym - SDLK_F1));
   return std::nullopt;
 }
 

@@ -1,0 +1,408 @@
+#include "frontends/window/window.hpp"
+
+#include <SDL.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <tuple>
+
+#include "frontends/window/picture_scale.hpp"
+#include "frontends/window/sdl_keys.hpp"
+#include "pc/render.hpp"
+
+namespace quillon::window {
+namespace {
+
+constexpr const char* kTitle = "Quillon";
+// The text cursor is on for 16 frames of 60 Hz and off for 16, as on a
+// colour adapter.
+constexpr pc::Nanos kBlinkHalf = pc::kNanosPerSecond * 16 / 60;
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 400;
+
+void SetCommonHints() {
+  // The program keeps its own signal handling, the screen saver stays
+  // allowed while the menu waits, and a click that focuses the window also
+  // counts as a click. The window's pixels go straight to the display (X11
+  // shared memory) rather than through an OpenGL texture: updates are a few
+  // small rectangles, and a software OpenGL would keep a pool of threads.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+}
+
+// SIGINT, SIGTERM and SIGHUP end the program through a BreakRequest at the
+// next pump, so that main closes the window as it does for the exit item.
+volatile std::sig_atomic_t g_signal = 0;
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void OnSignal(int sig) {
+  g_signal = sig;
+}
+
+class SignalGuard {
+ public:
+  SignalGuard() {
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &old_[i]);
+  }
+  ~SignalGuard() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &old_[i], nullptr);
+  }
+  SignalGuard(const SignalGuard&) = delete;
+  SignalGuard& operator=(const SignalGuard&) = delete;
+
+ private:
+  struct sigaction old_[std::size(kSignals)]{};
+};
+
+bool IsRealDisplayDriver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, "dummy") != 0 &&
+         std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "evdev") != 0;
+}
+
+class WindowFrontEnd final : public pc::FrontEnd {
+ public:
+  explicit WindowFrontEnd(pc::Machine& m) : m_(m) {}
+  ~WindowFrontEnd() override { Close(); }
+
+  bool Open(std::string& error);
+  void Pump(pc::Machine& m) override;
+  void Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) override;
+  void Release() override { Close(); }
+  void Reacquire() override {
+    std::string error;
+    Open(error);  // without a window the program goes on unseen
+  }
+
+ private:
+  void Close();
+  void HandleEvent(const SDL_Event& e);
+  void Present();
+  bool CursorPhaseOn() const { return (m_.clock().Now() / kBlinkHalf) % 2 == 0; }
+  pc::Nanos NextBlinkEdge() const { return (m_.clock().Now() / kBlinkHalf + 1) * kBlinkHalf; }
+  void PointerTo(int wx, int wy);
+  void UpdateSystemPointer();
+
+  pc::Machine& m_;
+  SignalGuard signals_;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* canvas_ = nullptr;  // the window's pixels, XRGB8888
+  bool redraw_all_ = true;
+  // What the screen shows apart from the text cursor: video memory and the
+  // driver's cursor cell.
+  using ContentKey = std::tuple<std::uint64_t, bool, int, int>;
+  // The picture in the window now and what it was drawn from.
+  pc::Image shown_;
+  ContentKey shown_content_{};
+  bool shown_cursor_ = false;
+  // The current screen rendered with and without the text cursor.
+  pc::Image with_cursor_, without_cursor_;
+  ContentKey cache_content_{};
+  bool cache_valid_ = false;
+  Rect area_;
+  // Pointer in window pixels, and whether it is over the window.
+  int pointer_x_ = -1, pointer_y_ = -1;
+  bool pointer_inside_ = false;
+  int system_pointer_ = -1;  // SDL_ENABLE / SDL_DISABLE as last set
+  bool swallow_text_ = false;
+  std::uint64_t input_count_ = 0;
+};
+
+bool WindowFrontEnd::Open(std::string& error) {
+  if (window_ != nullptr) return true;
+  SetCommonHints();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot open the window: ") + SDL_GetError();
+    return false;
+  }
+  // The largest 640 x 480 multiple (up to 3) that fits the desktop with room
+  // for the window's frame.
+  int scale = 1;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    while (scale < 3 && 640 * (scale + 1) <= usable.w - 32 && 480 * (scale + 1) <= usable.h - 64)
+      ++scale;
+  }
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
+                             480 * scale, SDL_WINDOW_RESIZABLE);
+  if (window_ == nullptr) {
+    error = std::string("cannot open the window: ") + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, 320, 240);
+  SDL_StartTextInput();
+  redraw_all_ = true;
+  system_pointer_ = -1;
+  Present();
+  return true;
+}
+
+void WindowFrontEnd::Close() {
+  if (window_ == nullptr) return;
+  SDL_ShowCursor(SDL_ENABLE);
+  SDL_StopTextInput();
+  if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
+  canvas_ = nullptr;
+  SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The last user of SDL also lets go of what SDL keeps beside the
+  // subsystems (its D-Bus connection).
+  if (SDL_WasInit(0) == 0) SDL_Quit();
+}
+
+void WindowFrontEnd::Pump(pc::Machine&) {
+  if (g_signal != 0) {
+    const int sig = g_signal;
+    g_signal = 0;
+    throw pc::BreakRequest{128 + sig};
+  }
+  if (window_ == nullptr) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e) != 0) HandleEvent(e);
+  Present();
+}
+
+void WindowFrontEnd::Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) {
+  if (window_ == nullptr || m.clock().IsVirtual()) {
+    Pump(m);
+    m.clock().SleepUntil(deadline);
+    Pump(m);
+    return;
+  }
+  const std::uint64_t input_before = input_count_;
+  for (;;) {
+    Pump(m);
+    if (for_input && input_count_ != input_before) return;
+    const pc::Nanos now = m.clock().Now();
+    if (now >= deadline) return;
+    pc::Nanos wake = deadline;
+    if (m.video.mode() == 0) wake = std::min(wake, NextBlinkEdge());
+    const int ms = static_cast<int>(std::max<pc::Nanos>(1, (wake - now + 999'999) / 1'000'000));
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, ms) != 0) HandleEvent(e);
+  }
+}
+
+void WindowFrontEnd::HandleEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      throw pc::BreakRequest{0};
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          throw pc::BreakRequest{0};
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+          redraw_all_ = true;
+          break;
+        case SDL_WINDOWEVENT_ENTER:
+          pointer_inside_ = true;
+          break;
+        case SDL_WINDOWEVENT_LEAVE:
+          pointer_inside_ = false;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN: {
+      const SDL_Keysym& k = e.key.keysym;
+      swallow_text_ = false;
+      if ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT) != 0) {
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        redraw_all_ = true;
+        swallow_text_ = true;
+        break;
+      }
+      // Ctrl+C and Ctrl+Break stop the program, as a break does.
+      if ((k.mod & KMOD_CTRL) != 0 && (k.sym == SDLK_c || k.sym == SDLK_PAUSE))
+        throw pc::BreakRequest{130};
+      const KeyDown down = TranslateKeyDown(k);
+      swallow_text_ = down.swallow_text;
+      if (down.key) {
+        m_.keyboard.Push(*down.key);
+        ++input_count_;
+      }
+      break;
+    }
+    case SDL_TEXTINPUT:
+      if (swallow_text_) break;
+      for (const char c : TranslateText(e.text.text)) m_.keyboard.PushChar(c);
+      ++input_count_;
+      break;
+    case SDL_MOUSEMOTION:
+      PointerTo(e.motion.x, e.motion.y);
+      pointer_inside_ = true;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      PointerTo(e.button.x, e.button.y);
+      int mask = 0;
+      if (e.button.button == SDL_BUTTON_LEFT) mask = 1;
+      if (e.button.button == SDL_BUTTON_RIGHT) mask = 2;
+      if (e.button.button == SDL_BUTTON_MIDDLE) mask = 4;
+      if (mask == 0) break;
+      if (e.type == SDL_MOUSEBUTTONDOWN) {
+        m_.mouse.Press(mask);
+      } else {
+        m_.mouse.Release(mask);
+      }
+      ++input_count_;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void WindowFrontEnd::PointerTo(int wx, int wy) {
+  // Window coordinates to pixels (they differ on scaled displays).
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+  if (ww > 0 && wh > 0) {
+    wx = static_cast<int>(static_cast<std::int64_t>(wx) * pw / ww);
+    wy = static_cast<int>(static_cast<std::int64_t>(wy) * ph / wh);
+  }
+  pointer_x_ = wx;
+  pointer_y_ = wy;
+  if (area_.w <= 0 || area_.h <= 0) return;
+  // Driver units: 8 a text column over the 640 picture columns, 8 a text
+  // row over the 200 lines of the screen.
+  const int px = std::clamp(wx - area_.x, 0, area_.w - 1);
+  const int py = std::clamp(wy - area_.y, 0, area_.h - 1);
+  m_.mouse.MoveTo(SourceOf(px, area_.w, 640), SourceOf(py, area_.h, 200));
+}
+
+void WindowFrontEnd::UpdateSystemPointer() {
+  const bool hide = m_.mouse.installed() && m_.mouse.cursor_visible() && pointer_inside_ &&
+                    area_.Contains(pointer_x_, pointer_y_);
+  const int want = hide ? SDL_DISABLE : SDL_ENABLE;
+  if (want != system_pointer_) {
+    SDL_ShowCursor(want);
+    system_pointer_ = want;
+  }
+}
+
+void WindowFrontEnd::Present() {
+  if (window_ == nullptr) return;
+  UpdateSystemPointer();
+  const pc::Video& video = m_.video;
+  const bool mouse_shown = m_.mouse.installed() && m_.mouse.cursor_visible();
+  const ContentKey content{video.generation(), video.touched(), mouse_shown ? m_.mouse.x() / 8 : -1,
+                           mouse_shown ? m_.mouse.y() / 8 : -1};
+  const bool cursor = video.mode() == 0 && video.touched() && CursorPhaseOn();
+
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) {
+    // A video driver without a framebuffer of its own (Wayland): let SDL
+    // put the pixels through a texture after all.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+    surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+  }
+  if (canvas_ == nullptr || canvas_->w != surface->w || canvas_->h != surface->h) {
+    if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
+    canvas_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
+    if (canvas_ == nullptr) return;
+    redraw_all_ = true;
+  }
+  if (!redraw_all_ && content == shown_content_ && cursor == shown_cursor_) return;
+
+  if (!cache_valid_ || content != cache_content_) {
+    // Both phases of the text cursor at once: the blink then only switches
+    // between them.
+    if (video.touched()) {
+      pc::RenderOptions options;
+      options.mouse = &m_.mouse;
+      without_cursor_ = pc::RenderScreen(video, options);
+      options.text_cursor = true;
+      with_cursor_ = video.mode() == 0 ? pc::RenderScreen(video, options) : without_cursor_;
+    } else {
+      // Nothing drawn yet: a dark screen, as a PC shows before the first mode set.
+      without_cursor_.width = kPictureWidth;
+      without_cursor_.height = kPictureHeight;
+      without_cursor_.rgb.assign(static_cast<std::size_t>(kPictureWidth) * kPictureHeight * 3, 0);
+      with_cursor_ = without_cursor_;
+    }
+    cache_content_ = content;
+    cache_valid_ = true;
+  }
+  const pc::Image& picture = cursor ? with_cursor_ : without_cursor_;
+
+  Rect src{0, 0, picture.width, picture.height};
+  if (!redraw_all_ && shown_.rgb.size() == picture.rgb.size()) {
+    // Only the rows and columns that changed.
+    const std::size_t stride = static_cast<std::size_t>(picture.width) * 3;
+    int y0 = picture.height, y1 = -1, x0 = picture.width, x1 = -1;
+    for (int y = 0; y < picture.height; ++y) {
+      const std::uint8_t* a = &picture.rgb[y * stride];
+      const std::uint8_t* b = &shown_.rgb[y * stride];
+      if (std::memcmp(a, b, stride) == 0) continue;
+      y0 = std::min(y0, y);
+      y1 = y;
+      for (int x = 0; x < picture.width; ++x) {
+        if (std::memcmp(a + x * 3, b + x * 3, 3) != 0) {
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x);
+        }
+      }
+    }
+    src = y1 < 0 ? Rect{} : Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  }
+  shown_content_ = content;
+  shown_cursor_ = cursor;
+
+  SDL_Rect dirty{};
+  if (redraw_all_) {
+    area_ = PictureRect(canvas_->w, canvas_->h);
+    SDL_FillRect(canvas_, nullptr, 0);
+    ScaleRegion(picture, src, area_, static_cast<std::uint32_t*>(canvas_->pixels), canvas_->pitch);
+    dirty = SDL_Rect{0, 0, canvas_->w, canvas_->h};
+  } else if (src.w > 0) {
+    const Rect d = ScaleRegion(picture, src, area_, static_cast<std::uint32_t*>(canvas_->pixels),
+                               canvas_->pitch);
+    dirty = SDL_Rect{d.x, d.y, d.w, d.h};
+  }
+  shown_ = picture;
+  redraw_all_ = false;
+  if (dirty.w <= 0 || dirty.h <= 0) return;
+  SDL_Rect dst = dirty;
+  SDL_BlitSurface(canvas_, &dirty, surface, &dst);
+  SDL_UpdateWindowSurfaceRects(window_, &dirty, 1);
+}
+
+}  // namespace
+
+bool DisplayAvailable() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) return false;
+  SetCommonHints();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const bool ok = IsRealDisplayDriver() && SDL_GetNumVideoDisplays() > 0;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return ok;
+}
+
+std::unique_ptr<pc::FrontEnd> CreateWindowFrontEnd(pc::Machine& m, std::string& error) {
+  auto frontend = std::make_unique<WindowFrontEnd>(m);
+  if (!frontend->Open(error)) return nullptr;
+  // Installed once: a second install would reset what the program set up.
+  if (!m.mouse.installed()) m.mouse.Install(m.interrupts);
+  return frontend;
+}
+
+}  // namespace quillon::window

@@ -1,0 +1,233 @@
+// The screen as a picture: fonts, colours, pixel doubling, the cursors, and
+// the PNG encoding (checked by decoding it with Python's zlib).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "harness.hpp"
+#include "pc/font.hpp"
+#include "pc/render.hpp"
+
+namespace quillon {
+namespace {
+
+std::uint32_t PixelAt(const pc::Image& img, int x, int y) {
+  const std::uint8_t* p = &img.rgb[(static_cast<std::size_t>(y) * img.width + x) * 3];
+  return static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+}
+
+pc::Video TextScreen() {
+  pc::Video v;
+  v.SetMode(0);
+  return v;
+}
+
+TEST(RenderText, CellsUseThe8x16FontInTheirColours) {
+  pc::Video v = TextScreen();
+  // A corner of the menu frame, a frame line, and letters in several colours.
+  struct Case {
+    int row, col;
+    std::uint8_t ch, attr;
+    std::uint32_t fg, bg;
+  };
+  const Case cases[] = {
+      {0, 0, 0xC9, 0x0F, 0xFFFFFF, 0x000000},   // double corner, white on black
+      {0, 1, 0xCD, 0x0F, 0xFFFFFF, 0x000000},   // double horizontal line
+      {9, 30, 'V', 0x70, 0x000000, 0xAAAAAA},   // the highlight bar: black on light grey
+      {10, 30, 'T', 0x1E, 0xFFFF55, 0x0000AA},  // yellow on blue
+      {11, 30, 'X', 0xF0, 0x000000, 0xAAAAAA},  // blink bit ignored: background 7
+      {12, 30, 'Y', 0x8C, 0xFF5555, 0x000000},  // background 8 shows as 0
+  };
+  for (const Case& c : cases) v.SetCell(c.row, c.col, pc::Cell{c.ch, c.attr});
+  const pc::Image img = pc::RenderScreen(v);
+  ASSERT_EQ(img.width, 640);
+  ASSERT_EQ(img.height, 400);
+  const auto& font = pc::Font8x16();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "cell " << c.row << "," << c.col);
+    int lit = 0;
+    for (int line = 0; line < 16; ++line) {
+      for (int x = 0; x < 8; ++x) {
+        const bool on = (font[c.ch * 16 + line] >> (7 - x)) & 1;
+        lit += on;
+        ASSERT_EQ(PixelAt(img, c.col * 8 + x, c.row * 16 + line), on ? c.fg : c.bg)
+            << "line " << line << " x " << x;
+      }
+    }
+    EXPECT_GT(lit, 0);
+  }
+  // The frame's line runs through its whole cell and meets the corner's
+  // rows, so the frame is unbroken.
+  int full_lines = 0;
+  for (int line = 0; line < 16; ++line) {
+    bool full = true;
+    for (int x = 0; x < 8; ++x) full = full && PixelAt(img, 8 + x, line) == 0xFFFFFF;
+    if (full) {
+      ++full_lines;
+      EXPECT_EQ(PixelAt(img, 7, line), 0xFFFFFFu) << "corner misses line " << line;
+    }
+  }
+  EXPECT_GE(full_lines, 1);
+}
+
+TEST(RenderText, MouseCursorInvertsItsCellWhileVisible) {
+  pc::Video v = TextScreen();
+  v.Clear(0x07);
+  v.SetCell(5, 21, pc::Cell{'A', 0x0F});
+  pc::InterruptTable table;
+  pc::MouseDriver mouse;
+  mouse.Install(table);
+  mouse.MoveTo(170, 40);  // row 5, column 21 (from 0)
+  pc::RenderOptions options;
+  options.mouse = &mouse;
+
+  const pc::Image hidden = pc::RenderScreen(v, options);
+  pc::Registers show;
+  show.ax = 1;
+  mouse.Handle(show);
+  const pc::Image shown = pc::RenderScreen(v, options);
+
+  // White (15) on black becomes dark grey (8) on light grey (7), as the
+  // driver's default text cursor shows it; every other cell is as before.
+  const auto& font = pc::Font8x16();
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const bool in_cell = x / 8 == 21 && y / 16 == 5;
+      if (!in_cell) {
+        ASSERT_EQ(PixelAt(shown, x, y), PixelAt(hidden, x, y));
+        continue;
+      }
+      const bool on = (font['A' * 16 + y % 16] >> (7 - x % 8)) & 1;
+      ASSERT_EQ(PixelAt(hidden, x, y), on ? 0xFFFFFFu : 0x000000u);
+      ASSERT_EQ(PixelAt(shown, x, y), on ? 0x555555u : 0xAAAAAAu);
+    }
+  }
+}
+
+TEST(RenderText, TextCursorIsAnUnderlineOfItsCell) {
+  pc::Video v = TextScreen();
+  v.Clear(0x0E);
+  v.SetCursor(3, 4);
+  pc::RenderOptions options;
+  options.text_cursor = true;
+  const pc::Image img = pc::RenderScreen(v, options);
+  for (int line = 0; line < 16; ++line) {
+    const bool underline = line == 13 || line == 14;
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(PixelAt(img, 4 * 8 + x, 3 * 16 + line), underline ? 0xFFFF55u : 0u) << line;
+  }
+  EXPECT_EQ(PixelAt(img, 5 * 8, 3 * 16 + 13), 0u);
+  EXPECT_EQ(PixelAt(pc::RenderScreen(v), 4 * 8, 3 * 16 + 13), 0u);
+}
+
+TEST(RenderGraphics, EachBitmapRowIsDoubled) {
+  pc::Video v;
+  v.SetMode(2);
+  v.SetPixel(5, 7, true);
+  v.SetPixel(639, 199, true);
+  v.SetPixel(0, 0, true);
+  const pc::Image img = pc::RenderScreen(v);
+  ASSERT_EQ(img.height, 400);
+  int lit = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x) lit += PixelAt(img, x, y) != 0;
+  EXPECT_EQ(lit, 6);
+  for (const auto& [x, y] : {std::pair{5, 7}, {639, 199}, {0, 0}}) {
+    EXPECT_EQ(PixelAt(img, x, 2 * y), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(img, x, 2 * y + 1), 0xFFFFFFu);
+  }
+}
+
+TEST(RenderGraphics, MouseCursorInvertsItsEightByEightCell) {
+  pc::Video v;
+  v.SetMode(2);
+  v.SetPixel(16, 8, true);
+  pc::InterruptTable table;
+  pc::MouseDriver mouse;
+  mouse.Install(table);
+  pc::Registers show;
+  show.ax = 1;
+  mouse.Handle(show);
+  mouse.MoveTo(20, 12);  // the cell of column 2, row 1 (from 0)
+  pc::RenderOptions options;
+  options.mouse = &mouse;
+  const pc::Image img = pc::RenderScreen(v, options);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 8; x < 32; ++x) {
+      const bool in_cell = x / 8 == 2 && y / 16 == 1;
+      const bool pixel = x == 16 && y / 2 == 8;
+      EXPECT_EQ(PixelAt(img, x, y), (in_cell != pixel) ? 0xFFFFFFu : 0u) << x << "," << y;
+    }
+}
+
+// Decodes a PNG with Python's zlib (tests/tools/png_to_rgb.py): checks the
+// signature and every chunk's CRC, inflates the image data and writes the
+// RGB bytes to out. Returns what the script printed, "ok W H" on success.
+std::string DecodeWithPython(const std::string& png, const std::string& out) {
+  const std::string cmd = std::string("python3 ") + QUILLON_SOURCE_DIR +
+                          "/tests/tools/png_to_rgb.py " + png + " " + out + " 2>&1";
+  std::FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return "popen failed";
+  std::string result;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p) != nullptr) result += buf;
+  pclose(p);
+  return result;
+}
+
+TEST(Png, DecodesToTheSamePixels) {
+  test::ScratchDir dir;
+  std::mt19937 rng(7);
+  // A rendered screen (long repeats), pure noise (literals of every value),
+  // and the smallest picture.
+  pc::Video v = TextScreen();
+  for (int r = 0; r < 25; ++r)
+    for (int c = 0; c < 80; ++c)
+      v.SetCell(r, c, pc::Cell{static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())});
+  pc::Image noise;
+  noise.width = 97;
+  noise.height = 61;
+  noise.rgb.resize(97 * 61 * 3);
+  for (auto& b : noise.rgb) b = static_cast<std::uint8_t>(rng());
+  pc::Image dot;
+  dot.width = dot.height = 1;
+  dot.rgb = {0x12, 0x34, 0x56};
+  pc::Video blank = TextScreen();
+
+  const std::pair<const char*, pc::Image> cases[] = {
+      {"screen", pc::RenderScreen(v)},
+      {"blank", pc::RenderScreen(blank)},
+      {"noise", noise},
+      {"dot", dot},
+  };
+  for (const auto& [name, img] : cases) {
+    SCOPED_TRACE(name);
+    const std::string png = (dir.path() / (std::string(name) + ".png")).string();
+    const std::string rgb = (dir.path() / (std::string(name) + ".rgb")).string();
+    ASSERT_TRUE(pc::WritePng(img, png));
+    const std::string result = DecodeWithPython(png, rgb);
+    ASSERT_EQ(result, "ok " + std::to_string(img.width) + " " + std::to_string(img.height) + "\n");
+    std::ifstream in(rgb, std::ios::binary);
+    const std::vector<std::uint8_t> decoded((std::istreambuf_iterator<char>(in)),
+                                            std::istreambuf_iterator<char>());
+    EXPECT_TRUE(decoded == img.rgb);
+  }
+  // Compression pays off on screens: a blank screen is a few kilobytes.
+  EXPECT_LT(pc::EncodePng(pc::RenderScreen(blank)).size(), 8000u);
+}
+
+TEST(Png, WriteFailsForAnUnwritablePath) {
+  pc::Image dot;
+  dot.width = dot.height = 1;
+  dot.rgb = {0, 0, 0};
+  EXPECT_FALSE(pc::WritePng(dot, "/nonexistent-dir/x.png"));
+}
+
+}  // namespace
+}  // namespace quillon

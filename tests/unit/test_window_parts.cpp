@@ -1,0 +1,143 @@
+// The parts of the window front end that need no display: where the picture
+// goes and how it is scaled, and SDL keys as PC key strings.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "frontends/window/picture_scale.hpp"
+#include "frontends/window/sdl_keys.hpp"
+
+namespace quillon::window {
+namespace {
+
+TEST(PictureRect, WholeMultiplesOf640x480WhereTheyFitElseTheLargest4To3) {
+  struct Case {
+    int w, h;
+    Rect want;
+  };
+  const Case cases[] = {
+      {640, 480, {0, 0, 640, 480}},        {1280, 960, {0, 0, 1280, 960}},
+      {1600, 1200, {160, 120, 1280, 960}}, {1920, 1080, {320, 60, 1280, 960}},
+      {800, 480, {80, 0, 640, 480}},       {1279, 959, {319, 239, 640, 480}},
+      {500, 500, {0, 62, 500, 375}},       {639, 479, {0, 0, 638, 478}},
+      {400, 200, {67, 0, 266, 199}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PictureRect(c.w, c.h), c.want) << c.w << "x" << c.h;
+}
+
+pc::Image Noise(std::mt19937& rng) {
+  pc::Image img;
+  img.width = 640;
+  img.height = 400;
+  img.rgb.resize(640 * 400 * 3);
+  for (auto& b : img.rgb) b = static_cast<std::uint8_t>(rng() & 0xC0);
+  return img;
+}
+
+// A changed part of the picture drawn alone leaves the window exactly as a
+// full redraw of the new picture would, for whole and broken scales.
+TEST(ScaleRegion, PartialRedrawEqualsFullRescale) {
+  std::mt19937 rng(3);
+  for (const auto& [w, h] : {std::pair{1280, 960}, {1600, 1200}, {500, 500}, {640, 480}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    const Rect area = PictureRect(w, h);
+    std::vector<std::uint32_t> window(static_cast<std::size_t>(w) * h, 0);
+    pc::Image picture = Noise(rng);
+    ScaleRegion(picture, Rect{0, 0, 640, 400}, area, window.data(), w * 4);
+    const Rect change{37, 101, 29, 17};
+    for (int y = change.y; y < change.y + change.h; ++y)
+      for (int x = change.x; x < change.x + change.w; ++x) picture.rgb[(y * 640 + x) * 3] ^= 0xFF;
+    const Rect wrote = ScaleRegion(picture, change, area, window.data(), w * 4);
+    EXPECT_GT(wrote.w, 0);
+
+    const pc::Image full = ScaleImage(picture, area.w, area.h);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        std::uint32_t want = 0;
+        if (area.Contains(x, y)) {
+          const std::uint8_t* p = &full.rgb[((y - area.y) * area.w + (x - area.x)) * 3];
+          want = 0xFF000000u | p[0] << 16 | p[1] << 8 | p[2];
+        }
+        ASSERT_EQ(window[y * w + x], want) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(ScaleImage, WholeScalesRepeatEachPixel) {
+  pc::Image img;
+  img.width = 640;
+  img.height = 400;
+  img.rgb.assign(640 * 400 * 3, 0);
+  img.rgb[(1 * 640 + 2) * 3] = 0xFF;  // pixel (2, 1)
+  const pc::Image big = ScaleImage(img, 1280, 800);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(big.rgb[(y * 1280 + x) * 3], (x / 2 == 2 && y / 2 == 1) ? 0xFF : 0)
+          << x << "," << y;
+}
+
+SDL_Keysym Sym(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+  SDL_Keysym k{};
+  k.sym = sym;
+  k.mod = mod;
+  return k;
+}
+
+TEST(SdlKeys, KeyPressesBecomePcKeyStrings) {
+  const std::string none = "-";
+  const auto ext = [](int scan) { return std::string{'\0', static_cast<char>(scan)}; };
+  struct Case {
+    SDL_Keysym key;
+    std::string want;  // none: left to text input
+    bool swallow;
+  };
+  const Case cases[] = {
+      {Sym(SDLK_UP), ext(72), false},
+      {Sym(SDLK_DOWN), ext(80), false},
+      {Sym(SDLK_HOME), ext(71), false},
+      {Sym(SDLK_DELETE), ext(83), false},
+      {Sym(SDLK_F1), ext(59), false},
+      {Sym(SDLK_F10), ext(68), false},
+      {Sym(SDLK_F12), ext(134), false},
+      {Sym(SDLK_RETURN), "\r", false},
+      {Sym(SDLK_KP_ENTER), "\r", false},
+      {Sym(SDLK_ESCAPE), "\x1b", false},
+      {Sym(SDLK_BACKSPACE), "\b", false},
+      {Sym(SDLK_TAB, KMOD_LSHIFT), ext(15), false},
+      // The keypad: cursor keys without Num Lock, digits (text) with it.
+      {Sym(SDLK_KP_8), ext(72), true},
+      {Sym(SDLK_KP_2), ext(80), true},
+      {Sym(SDLK_KP_PERIOD), ext(83), true},
+      {Sym(SDLK_KP_8, KMOD_NUM), none, false},
+      // Alt and Ctrl with a letter.
+      {Sym(SDLK_x, KMOD_LALT), ext(45), true},
+      {Sym(SDLK_n, KMOD_RALT), ext(49), true},
+      {Sym(SDLK_1, KMOD_LALT), ext(120), true},
+      {Sym(SDLK_a, KMOD_LCTRL), "\x01", true},
+      // Printable keys come as text.
+      {Sym(SDLK_a), none, false},
+      {Sym(SDLK_a, KMOD_LSHIFT), none, false},
+      {Sym(SDLK_5), none, false},
+      {Sym(SDLK_LSHIFT), none, false},
+  };
+  for (const Case& c : cases) {
+    const KeyDown down = TranslateKeyDown(c.key);
+    SCOPED_TRACE(testing::Message() << "key " << SDL_GetKeyName(c.key.sym) << " mod " << c.key.mod);
+    EXPECT_EQ(down.key.value_or(none), c.want);
+    EXPECT_EQ(down.swallow_text, c.swallow);
+  }
+}
+
+TEST(SdlKeys, TextBecomesCodePage437) {
+  EXPECT_EQ(TranslateText("aZ 9"), (std::vector<char>{'a', 'Z', ' ', '9'}));
+  // e acute, u umlaut, Greek capital omega; the euro sign is not in code
+  // page 437, and control characters are not text.
+  EXPECT_EQ(TranslateText("\xc3\xa9\xc3\xbc\xce\xa9\xe2\x82\xac\x01"),
+            (std::vector<char>{'\x82', '\x81', '\xea'}));
+  // Broken UTF-8 is skipped, not read past.
+  EXPECT_EQ(TranslateText("\xc3(x\x80"), (std::vector<char>{'(', 'x'}));
+}
+
+}  // namespace
+}  // namespace quillon::window

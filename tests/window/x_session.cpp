@@ -1,0 +1,196 @@
+#include "x_session.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+namespace quillon::e2e {
+namespace {
+
+int Shift(unsigned long mask) {
+  int s = 0;
+  while (mask != 0 && (mask & 1) == 0) {
+    mask >>= 1;
+    ++s;
+  }
+  return s;
+}
+
+// A window that has gone away meanwhile is an answer, not a reason to end
+// the test binary (Xlib's default handler exits).
+int IgnoreErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
+}  // namespace
+
+XSession::XSession() : display_(XOpenDisplay(nullptr)) {
+  if (display_ == nullptr) return;
+  root_ = DefaultRootWindow(display_);
+  XSetErrorHandler(IgnoreErrors);
+}
+
+XSession::~XSession() {
+  if (display_ != nullptr) XCloseDisplay(display_);
+}
+
+std::optional<Window> XSession::Find(const std::string& name) {
+  Window root_return = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display_, root_, &root_return, &parent, &children, &count) == 0) return {};
+  std::optional<Window> found;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* title = nullptr;
+    XWindowAttributes attr{};
+    if (XGetWindowAttributes(display_, children[i], &attr) != 0 && attr.map_state == IsViewable &&
+        XFetchName(display_, children[i], &title) != 0 && title != nullptr) {
+      if (name == title) found = children[i];
+    }
+    if (title != nullptr) XFree(title);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+Geometry XSession::GeometryOf(Window w) {
+  XWindowAttributes attr{};
+  XGetWindowAttributes(display_, w, &attr);
+  Window child = 0;
+  Geometry g;
+  XTranslateCoordinates(display_, w, root_, 0, 0, &g.x, &g.y, &child);
+  g.w = attr.width;
+  g.h = attr.height;
+  return g;
+}
+
+pc::Image XSession::Grab(Window w) {
+  const Geometry g = GeometryOf(w);
+  pc::Image img;
+  XImage* x = XGetImage(display_, w, 0, 0, static_cast<unsigned>(g.w), static_cast<unsigned>(g.h),
+                        AllPlanes, ZPixmap);
+  if (x == nullptr) return img;
+  img.width = g.w;
+  img.height = g.h;
+  img.rgb.resize(static_cast<std::size_t>(g.w) * g.h * 3);
+  const int rs = Shift(x->red_mask), gs = Shift(x->green_mask), bs = Shift(x->blue_mask);
+  for (int y = 0; y < g.h; ++y) {
+    for (int xx = 0; xx < g.w; ++xx) {
+      const unsigned long p = XGetPixel(x, xx, y);
+      std::uint8_t* o = &img.rgb[(static_cast<std::size_t>(y) * g.w + xx) * 3];
+      o[0] = static_cast<std::uint8_t>((p & x->red_mask) >> rs);
+      o[1] = static_cast<std::uint8_t>((p & x->green_mask) >> gs);
+      o[2] = static_cast<std::uint8_t>((p & x->blue_mask) >> bs);
+    }
+  }
+  XDestroyImage(x);
+  return img;
+}
+
+void XSession::MovePointer(int root_x, int root_y) {
+  XWarpPointer(display_, None, root_, 0, 0, 0, 0, root_x, root_y);
+  XSync(display_, False);
+}
+
+void XSession::Click(Window w, int x, int y, unsigned button) {
+  const Geometry g = GeometryOf(w);
+  MovePointer(g.x + x, g.y + y);
+  for (const bool press : {true, false}) {
+    XEvent e{};
+    e.xbutton.type = press ? ButtonPress : ButtonRelease;
+    e.xbutton.display = display_;
+    e.xbutton.window = w;
+    e.xbutton.root = root_;
+    e.xbutton.subwindow = None;
+    e.xbutton.time = CurrentTime;
+    e.xbutton.x = x;
+    e.xbutton.y = y;
+    e.xbutton.x_root = g.x + x;
+    e.xbutton.y_root = g.y + y;
+    e.xbutton.state = press ? 0 : Button1Mask << (button - 1);
+    e.xbutton.button = button;
+    e.xbutton.same_screen = True;
+    XSendEvent(display_, w, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
+    XSync(display_, False);
+  }
+}
+
+void XSession::Key(Window w, unsigned long keysym, unsigned long modifier) {
+  const Geometry g = GeometryOf(w);
+  // As a window manager gives the focus to the window typed into.
+  XSetInputFocus(display_, w, RevertToParent, CurrentTime);
+  unsigned state = 0;
+  const auto send = [&](unsigned long sym, bool press) {
+    XEvent e{};
+    e.xkey.type = press ? KeyPress : KeyRelease;
+    e.xkey.display = display_;
+    e.xkey.window = w;
+    e.xkey.root = root_;
+    e.xkey.subwindow = None;
+    e.xkey.time = CurrentTime;
+    e.xkey.x = e.xkey.y = 1;
+    e.xkey.x_root = g.x + 1;
+    e.xkey.y_root = g.y + 1;
+    e.xkey.state = state;
+    e.xkey.keycode = XKeysymToKeycode(display_, sym);
+    e.xkey.same_screen = True;
+    XSendEvent(display_, w, True, press ? KeyPressMask : KeyReleaseMask, &e);
+    XSync(display_, False);
+  };
+  if (modifier != 0) {
+    send(modifier, true);
+    state = Mod1Mask;
+  }
+  send(keysym, true);
+  send(keysym, false);
+  if (modifier != 0) send(modifier, false);
+}
+
+void XSession::Resize(Window w, int width, int height) {
+  XResizeWindow(display_, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(display_, False);
+}
+
+void XSession::MoveResize(Window w, int x, int y, int width, int height) {
+  XMoveResizeWindow(display_, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(display_, False);
+}
+
+void XSession::WatchRoot() {
+  XSelectInput(display_, root_, SubstructureNotifyMask);
+  XSync(display_, False);
+}
+
+std::optional<bool> XSession::NextFullScreenRequest(Window w, int timeout_ms) {
+  const Atom state = XInternAtom(display_, "_NET_WM_STATE", False);
+  const Atom fullscreen = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
+  for (int waited = 0; waited <= timeout_ms; waited += 10) {
+    while (XPending(display_) > 0) {
+      XEvent e;
+      XNextEvent(display_, &e);
+      if (e.type == ClientMessage && e.xclient.window == w && e.xclient.message_type == state &&
+          (static_cast<Atom>(e.xclient.data.l[1]) == fullscreen ||
+           static_cast<Atom>(e.xclient.data.l[2]) == fullscreen))
+        return e.xclient.data.l[0] == 1;  // _NET_WM_STATE_ADD
+    }
+    usleep(10'000);
+  }
+  return std::nullopt;
+}
+
+void XSession::RequestClose(Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, w, False, NoEventMask, &e);
+  XSync(display_, False);
+}
+
+}  // namespace quillon::e2e
