@@ -1,7 +1,5 @@
 // The main menu: the status lines, the six items with the highlight bar, the
 // confirmation line and the dispatch by item number.
-#include <string>
-
 #include "config/config.hpp"
 #include "launch/launch.hpp"
 #include "menu/menu.hpp"

@@ -1,8 +1,10 @@
 // The error screen: its texts, its wait for one key, the closing of file
 // number 2, and the return to a fresh menu however many errors come.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+#include <unistd.h>
 
 #include <fstream>
 #include <set>
@@ -49,8 +51,8 @@ TEST(ErrorScreen, ShowsTheReportAndWaitsAtColumn42) {
     int number;
     const char* number_text;
   };
-  for (const Case c : {Case{53, " 53 "}, Case{6, " 6 "}, Case{62, " 62 "}, Case{24, " 24 "},
-                       Case{70, " 70 "}}) {
+  for (const Case c :
+       {Case{53, " 53 "}, Case{6, " 6 "}, Case{62, " 62 "}, Case{24, " 24 "}, Case{70, " 70 "}}) {
     SCOPED_TRACE(c.number);
     Harness h;
     InitStartupState(h.p);
@@ -105,54 +107,34 @@ TEST(ErrorScreen, ClosesFileNumberTwoDroppingWhatWasNotWritten) {
 
 // --- Through the main flow
 
-// The main flow's end, by return or by the end-of-program exception.
-int RunMainFlow(Program& p) {
-  try {
-    return MainFlow(p);
-  } catch (const ProgramEnd& e) {
-    return e.status;
-  }
-}
-
-struct Screenshot {
-  std::string rows[26];
-  std::string attrs[26];
-  static Screenshot Of(const Harness& h) {
-    Screenshot s;
-    for (int r = 1; r <= 25; ++r) {
-      s.rows[r] = h.Row(r);
-      for (int c = 1; c <= 80; ++c) s.attrs[r] += static_cast<char>(h.Attr(r, c));
-    }
-    return s;
-  }
-  bool operator==(const Screenshot& o) const {
-    for (int r = 1; r <= 25; ++r)
-      if (rows[r] != o.rows[r] || attrs[r] != o.attrs[r]) return false;
-    return true;
-  }
-};
-
 TEST(ErrorScreen, MissingDiskInfThenTwoErrorsInARowGiveTheSameFreshMenu) {
-  // "HD" with no DISK.INF: error 53 instead of the end of the program.
-  Harness h("key ENTER", "HD");
-  EXPECT_TRUE(h.RunUntilIdle([&] { RunMainFlow(h.p); }));
-  // The script ran out in the menu after the error screen.
-  ExpectedScreen menu = ExpectedScreen::Frame(true);
-  menu.Put(7, 5, "Monitor: CGA/hercules");
-  menu.Put(8, 5, "Printer: ASCII Text");
-  menu.ExpectRows(h, 2, 8);
-  EXPECT_EQ(h.p.ErrorCode, 53);
-  const Screenshot first = Screenshot::Of(h);
+  // With "HD" too: error 53 instead of the end of the program. Each screen
+  // is written out while it waits for its key.
+  for (const char* tail : {"HD", ""}) {
+    SCOPED_TRACE(tail);
+    Harness h(
+        "snapshot error1.txt\nkey ENTER\nsnapshot menu1.txt\nkey 3\nsnapshot error2.txt\n"
+        "key ESC",
+        tail);
+    ASSERT_TRUE(h.RunUntilIdle([&] { RunMainFlow(h.p); }));
 
-  // Item 3 with no orbanth.mod: error 53 again, shown, then the same menu.
-  Harness h2("key ENTER\nkey 3", "HD");
-  EXPECT_TRUE(h2.RunUntilIdle([&] { RunMainFlow(h2.p); }));
-  ErrorReport(" 53 ", "  Needed FILE not Found! ").ExpectRows(h2);
+    const ExpectedScreen report = ErrorReport(" 53 ", "  Needed FILE not Found! ");
+    for (const char* name : {"error1.txt", "error2.txt"}) {
+      const std::vector<std::string> shown = SnapshotRows(h.dir.Read(name));
+      ASSERT_GE(shown.size(), 26u) << name;
+      for (int r = 1; r <= 25; ++r)
+        EXPECT_EQ(shown[r], Utf8Row(report.rows[r])) << name << " row " << r;
+    }
 
-  Harness h3("key ENTER\nkey 3\nkey ESC", "HD");
-  EXPECT_TRUE(h3.RunUntilIdle([&] { RunMainFlow(h3.p); }));
-  EXPECT_TRUE(Screenshot::Of(h3) == first);
-  EXPECT_EQ(h3.p.menu.MenuSelection, 1);
+    ExpectedScreen menu = ExpectedScreen::Frame(true);
+    menu.Put(7, 5, "Monitor: CGA/hercules");
+    menu.Put(8, 5, "Printer: ASCII Text");
+    menu.ExpectRows(h, 1, 8);
+    EXPECT_EQ(h.p.menu.MenuSelection, 1);
+    // The second menu is the first one again, cell for cell and attribute
+    // for attribute.
+    EXPECT_EQ(headless::ScreenText(h.machine.video), h.dir.Read("menu1.txt"));
+  }
 }
 
 // What the thousand-errors run records at entries to ErrorScreen.
@@ -161,6 +143,7 @@ struct ErrorRunRecord {
   const void* first_frame = nullptr;
   int other_depths = 0;
   int descriptors_before = 0, descriptors_after = 0;
+  long held_before = 0, held_after = 0;
   long resident_before = 0, resident_after = 0;
 };
 ErrorRunRecord g_run;
@@ -182,16 +165,29 @@ long ResidentBytes() {
   return resident * sysconf(_SC_PAGESIZE);
 }
 
+// The memory the program holds. Under AddressSanitizer freed blocks sit in
+// its quarantine and are not reused, so resident memory grows with every
+// allocation made; there the heap's live bytes are what the program keeps.
+long HeldBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<long>(__sanitizer_get_current_allocated_bytes());
+#else
+  return ResidentBytes();
+#endif
+}
+
 void RecordEntry(const void* frame) {
   ErrorRunRecord& r = g_run;
   if (r.entries == 0) r.first_frame = frame;
   if (frame != r.first_frame) ++r.other_depths;
   if (r.entries == kWarmUpErrors) {
     r.descriptors_before = OpenDescriptors();
+    r.held_before = HeldBytes();
     r.resident_before = ResidentBytes();
   }
   if (r.entries == kWarmUpErrors + kErrors) {
     r.descriptors_after = OpenDescriptors();
+    r.held_after = HeldBytes();
     r.resident_after = ResidentBytes();
   }
   ++r.entries;
@@ -213,8 +209,12 @@ TEST(ErrorScreen, AThousandErrorsInARowLeaveNothingBehind) {
   EXPECT_EQ(g_run.entries, kWarmUpErrors + kErrors + 1);
   EXPECT_EQ(g_run.other_depths, 0);
   EXPECT_EQ(g_run.descriptors_after, g_run.descriptors_before);
-  EXPECT_LT(g_run.resident_after - g_run.resident_before, 1L << 20)
-      << "resident memory grew from " << g_run.resident_before << " to " << g_run.resident_after;
+  RecordProperty("descriptors", g_run.descriptors_after);
+  RecordProperty("resident_growth_bytes",
+                 std::to_string(g_run.resident_after - g_run.resident_before));
+  RecordProperty("held_growth_bytes", std::to_string(g_run.held_after - g_run.held_before));
+  EXPECT_LT(g_run.held_after - g_run.held_before, 1L << 20)
+      << "memory held grew from " << g_run.held_before << " to " << g_run.held_after;
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ TEST(MenuFrame, CentresTitlesByTruncatingHalfTheLength) {
     const char* title;
     int first_column;
   };
-  for (const Case c : {Case{"Quillon!", 36}, Case{"Quillon!!", 36}, Case{"AB", 39},
-                       Case{"A", 40}, Case{"", 40}}) {
+  for (const Case c :
+       {Case{"Quillon!", 36}, Case{"Quillon!!", 36}, Case{"AB", 39}, Case{"A", 40}, Case{"", 40}}) {
     Harness h;
     InitStartupState(h.p);
     h.p.startup.TitleText = c.title;

@@ -5,6 +5,7 @@
 #include "config/config.hpp"
 #include "harness.hpp"
 #include "menu/menu.hpp"
+#include "shell/screen_frames.hpp"
 #include "test_screen_rows.hpp"
 
 namespace quillon::test {
@@ -29,15 +30,15 @@ ExpectedScreen FreshMenu(const char* monitor, const char* printer) {
 }
 
 TEST(MainMenu, FreshStartShowsTheWholeMenuCellForCell) {
+  // Title, configuration, then the menu waiting for its first key.
   Harness h;
-  InitStartupState(h.p);
   h.dir.Write("DISK.INF", "QUILLON\r\nabc\r\n 0 \r\n 0 \r\n");
-  LoadConfig(h.p);
-  ASSERT_TRUE(h.RunUntilIdle([&] { MainMenu(h.p); }));
+  ASSERT_TRUE(h.RunUntilIdle([&] { RunMainFlow(h.p); }));
 
   FreshMenu("CGA/hercules", "ASCII Text").ExpectRows(h, 1, 25);
   // Only the label of item 1 ("Vellomir Drill", columns 35 to 48) is in the bar.
-  ExpectAttributes(h, 1, 25, [](int r, int c) { return r == 10 && c >= 35 && c <= 48 ? 0x70 : 0x0F; });
+  ExpectAttributes(h, 1, 25,
+                   [](int r, int c) { return r == 10 && c >= 35 && c <= 48 ? 0x70 : 0x0F; });
   EXPECT_TRUE(h.machine.mouse.cursor_visible());
   EXPECT_EQ(h.machine.mouse.y() / 8 + 1, 6);
   EXPECT_EQ(h.machine.mouse.x() / 8 + 1, 22);
@@ -49,9 +50,10 @@ TEST(MainMenu, StatusLinesFollowTheCodes) {
     const char* monitor_text;
     const char* printer_text;
   };
-  for (const Case c : {Case{0, 0, "CGA/hercules", "ASCII Text"}, Case{1, 1, "EGA/VGA", "Postscript Laser"},
-                       Case{5, 2, "EGA/VGA", "Text (ASCII) Laser"}, Case{-1, 3, "EGA/VGA", ""},
-                       Case{0, -1, "CGA/hercules", ""}}) {
+  for (const Case c :
+       {Case{0, 0, "CGA/hercules", "ASCII Text"}, Case{1, 1, "EGA/VGA", "Postscript Laser"},
+        Case{5, 2, "EGA/VGA", "Text (ASCII) Laser"}, Case{-1, 3, "EGA/VGA", ""},
+        Case{0, -1, "CGA/hercules", ""}}) {
     Harness h;
     InitStartupState(h.p);
     h.p.config.MonitorCode = c.monitor;
@@ -67,6 +69,9 @@ TEST(MainMenu, BarCoversTheSelectedLabelAlone) {
   Harness h;
   InitStartupState(h.p);
   DrawMenuFrame(h.p);
+  h.p.menu.MenuItems[1] = "Vellomir Drill";
+  h.p.menu.MenuItems[2] = "Tessaly Tracings";
+  h.p.menu.MenuItems[3] = "Orbanth Guides";
   const int label_length[7] = {0, 14, 16, 14, 19, 19, 11};
   for (int selection = 0; selection <= 6; ++selection) {
     SCOPED_TRACE(selection);
@@ -115,8 +120,8 @@ TEST(MenuNavigate, KeysAndClicks) {
       {"down from no item", 0, "key DOWN", 1, 0, 1},
       {"capital P moves down", 2, "key P", 3, 0, 1},
       {"capital H moves up", 2, "key H", 1, 0, 1},
-      {"other keys do nothing", 2, "key p\nkey h\nkey ESC\nkey 7\nkey 0\nkey LEFT\nkey F1\nkey ENTER",
-       2, 1, 0},
+      {"other keys do nothing", 2,
+       "key p\nkey h\nkey ESC\nkey 7\nkey 0\nkey LEFT\nkey F1\nkey ENTER", 2, 1, 0},
       {"enter", 4, "key ENTER", 4, 1, 0},
       {"enter with no item", 0, "key ENTER", 0, 1, 0},
       {"digit", 1, "key 5", 5, 1, 0},
@@ -132,9 +137,12 @@ TEST(MenuNavigate, KeysAndClicks) {
       {"right click is ESC", 2, "click 12 40 right\nkey ENTER", 2, 1, 0},
       {"middle click does nothing", 2, "click 12 40 middle\nkey ENTER", 2, 1, 0},
       // The right button alone re-centres the pointer onto item 4's row;
-      // both buttons together must not count as a left click there.
+      // both buttons together must not count as a left click there. While
+      // a button is held the menu never idles, so the changes are timed.
       {"both buttons do nothing", 2,
-       "cell 12 40\npress right\npress left\nrelease left\nrelease right\nkey ENTER", 2, 1, 0},
+       "cell 12 40\npress right\n+0.5 press left\n+0.5 release left\n+0.5 release right\n"
+       "key ENTER",
+       2, 1, 0},
   };
   for (const NavigationCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -180,9 +188,10 @@ TEST(MenuNavigate, AnyButtonPausesAboutAThirdOfASecond) {
   };
   // 0.3 s is 5 ticks; a held button is seen again every 5 ticks until it
   // is let go at 1 s (tick 18), so the fourth pause ends at tick 20.
-  for (const Case c : {Case{"key ENTER", 0}, Case{"click 5 5\nkey ENTER", 5},
-                       Case{"click 5 5 right\nkey ENTER", 5}, Case{"click 5 5 middle\nkey ENTER", 5},
-                       Case{"press left\n@1 release left\nkey ENTER", 20}}) {
+  for (const Case c :
+       {Case{"key ENTER", 0}, Case{"click 5 5\nkey ENTER", 5},
+        Case{"click 5 5 right\nkey ENTER", 5}, Case{"click 5 5 middle\nkey ENTER", 5},
+        Case{"press left\n@1 release left\nkey ENTER", 20}}) {
     SCOPED_TRACE(c.script);
     Harness h(c.script);
     InitStartupState(h.p);

@@ -88,7 +88,9 @@ TEST(MouseWithoutDriver, ReportsNoDriverAndNoButton) {
     h.p.mouse.MouseButtonCount = 11;
     MouseSetup(h.p);
     EXPECT_EQ(h.p.mouse.MousePresent, 0);
-    if (!stray_vector) EXPECT_EQ(h.p.mouse.MouseButtonCount, 11);
+    if (!stray_vector) {
+      EXPECT_EQ(h.p.mouse.MouseButtonCount, 11);
+    }
 
     h.machine.mouse.Press(1);
     std::int16_t buttons = 3, vertical = 88, horizontal = 99;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "harness.hpp"
+#include "pc/cp437.hpp"
+#include "shell/main_flow.hpp"
 
 namespace quillon::test {
 
@@ -44,15 +46,41 @@ struct ExpectedScreen {
   }
 };
 
+// A row of code page 437 characters as a screen written out by a snapshot
+// event shows it (UTF-8).
+inline std::string Utf8Row(std::string_view cp437) {
+  std::string s;
+  for (char c : cp437) s += pc::Utf8(pc::Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  return s;
+}
+
+// The rows of a screen written out by a snapshot event; [0] is the header
+// line, [1] to [25] the rows, then the attributes.
+inline std::vector<std::string> SnapshotRows(const std::string& text) {
+  std::vector<std::string> rows;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    rows.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return rows;
+}
+
 // Every cell of rows first..last has attribute attr, except those for which
 // other(row, col) gives another value.
 template <typename F>
 void ExpectAttributes(const Harness& h, int first, int last, F&& other) {
+  const auto hex = [](int a) {
+    const char* digits = "0123456789ABCDEF";
+    return std::string{digits[(a >> 4) & 15], digits[a & 15], ' '};
+  };
   for (int r = first; r <= last; ++r) {
-    std::vector<int> want, got;
+    std::string want, got;
     for (int c = 1; c <= 80; ++c) {
-      want.push_back(other(r, c));
-      got.push_back(h.Attr(r, c));
+      want += hex(other(r, c));
+      got += hex(h.Attr(r, c));
     }
     EXPECT_EQ(got, want) << "attributes of row " << r;
   }
@@ -60,6 +88,16 @@ void ExpectAttributes(const Harness& h, int first, int last, F&& other) {
 
 inline void ExpectAllAttributes(const Harness& h, int first, int last, std::uint8_t attr) {
   ExpectAttributes(h, first, last, [attr](int, int) { return attr; });
+}
+
+// Runs the program from its entry; its exit status, whether the end comes by
+// return or by the end-of-program exception.
+inline int RunMainFlow(Program& p) {
+  try {
+    return MainFlow(p);
+  } catch (const ProgramEnd& e) {
+    return e.status;
+  }
 }
 
 }  // namespace quillon::test

@@ -19,7 +19,9 @@ struct PromptRun {
     h.p.menu.ChoiceColumn = 32;
   }
   // True when the prompt returned; false when it still waits.
-  bool Run() { return !h.RunUntilIdle([&] { ChooseNumber(h.p); }); }
+  bool Run() {
+    return !h.RunUntilIdle([&] { ChooseNumber(h.p); });
+  }
   Harness h;
 };
 
@@ -28,9 +30,9 @@ TEST(ChooseNumber, TypedChoicesAreEchoedOverTheButtons) {
     const char* script;
     std::string result;
   };
-  for (const Case& c : {Case{"key 2", "2"}, Case{"key 1", "1"}, Case{"key 3", "3"},
-                        Case{"key ESC", "\x1B"},
-                        Case{"key 4\nkey a\nkey ENTER\nkey DOWN\nkey SPACE\nkey 0\nkey 2", "2"}}) {
+  for (const Case& c :
+       {Case{"key 2", "2"}, Case{"key 1", "1"}, Case{"key 3", "3"}, Case{"key ESC", "\x1B"},
+        Case{"key 4\nkey a\nkey ENTER\nkey DOWN\nkey SPACE\nkey 0\nkey 2", "2"}}) {
     SCOPED_TRACE(c.script);
     PromptRun run(c.script);
     ASSERT_TRUE(run.Run());
@@ -59,20 +61,22 @@ TEST(ChooseNumber, ClickZonesOnTheButtonRow) {
     const char* result;  // nullptr: ignored, the prompt waits on
   };
   const Case cases[] = {
-      {15, 32, "left", "1"}, {15, 35, "left", "1"},  {15, 37, "left", "1"},
-      {15, 38, "left", "2"}, {15, 43, "left", "2"},  {15, 44, "left", "3"},
-      {15, 49, "left", "3"}, {15, 50, "left", nullptr}, {15, 31, "left", nullptr},
-      {15, 26, "left", nullptr}, {14, 35, "left", nullptr}, {16, 35, "left", nullptr},
-      {15, 35, "middle", nullptr}, {3, 70, "right", "\x1B"}, {15, 44, "right", "\x1B"},
+      {15, 32, "left", "1"},       {15, 35, "left", "1"},     {15, 37, "left", "1"},
+      {15, 38, "left", "2"},       {15, 43, "left", "2"},     {15, 44, "left", "3"},
+      {15, 49, "left", "3"},       {15, 50, "left", nullptr}, {15, 31, "left", nullptr},
+      {15, 26, "left", nullptr},   {14, 35, "left", nullptr}, {16, 35, "left", nullptr},
+      {15, 35, "middle", nullptr}, {3, 70, "right", "\x1B"},  {15, 44, "right", "\x1B"},
   };
   for (const Case& c : cases) {
-    const std::string script = "click " + std::to_string(c.row) + " " + std::to_string(c.col) +
-                               " " + c.button;
+    const std::string script =
+        "click " + std::to_string(c.row) + " " + std::to_string(c.col) + " " + c.button;
     SCOPED_TRACE(script);
     PromptRun run(script.c_str());
     const bool returned = run.Run();
     EXPECT_EQ(returned, c.result != nullptr);
-    if (c.result) EXPECT_EQ(run.h.p.menu.KeyString, c.result);
+    if (c.result) {
+      EXPECT_EQ(run.h.p.menu.KeyString, c.result);
+    }
     // Every pass with a button down ends with the 0.3 s pause (5 ticks).
     EXPECT_EQ(run.h.Ticks(), 5);
   }
