@@ -17,6 +17,7 @@
 #include "shell/main_flow.hpp"
 #include "shell/program.hpp"
 #include "shell/runtime.hpp"
+#include "shell/text.hpp"
 #if defined(QUILLON_HAVE_TERMINAL) && __has_include("frontends/terminal/terminal.hpp")
 #include "frontends/terminal/terminal.hpp"
 #else
@@ -257,15 +258,16 @@ int RunInteractive(const Options& o) {
 #endif
   }
   machine.SetFrontEnd(frontend.get());
+  quillon::Runtime rt(machine, o.tail);
+  quillon::Program program(rt);
 #ifdef QUILLON_HAVE_WINDOW
   std::unique_ptr<quillon::pc::SpeakerSink> speaker;
-  if (o.sound) {
+  // An "HD" run plays nothing, so it opens no audio device either.
+  if (o.sound && quillon::Upper(rt.CommandTail()) != "HD") {
     speaker = quillon::audio::CreateSdlSpeaker();
     machine.SetSpeaker(speaker.get());
   }
 #endif
-  quillon::Runtime rt(machine, o.tail);
-  quillon::Program program(rt);
   int status = 0;
   try {
     status = quillon::MainFlow(program);

@@ -1,8 +1,11 @@
 #include "frontends/audio/sdl_speaker.hpp"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +17,31 @@ constexpr std::int16_t kAmplitude = 8192;
 // Tones queued further ahead than this are stale (the device stalled); they
 // are dropped so that sound never lags the picture.
 constexpr Uint32 kMaxQueuedBytes = kSampleRate / 5 * sizeof(std::int16_t);
+
+// Audio libraries report a missing device on standard error, which is the
+// user's terminal; the program says nothing about it (it plays silently), so
+// their output is kept off the screen while the device is looked for.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 class SilentSpeaker final : public pc::SpeakerSink {
  public:
@@ -56,6 +84,7 @@ class SdlSpeaker final : public pc::SpeakerSink {
 std::unique_ptr<pc::SpeakerSink> CreateSdlSpeaker() {
   // The program keeps its own signal handling.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::make_unique<SilentSpeaker>();
   SDL_AudioSpec want{};
   want.freq = kSampleRate;
