@@ -1,0 +1,197 @@
+// Measures the terminal front end as a user's terminal sees it: the real
+// binary on a pseudo-terminal read by libvterm, beside a baseline program
+// (cat) in the same kind of terminal.
+//
+//   quillon_terminal_bench [--quillon=PATH] [--idle-seconds=N] [--moves=N]
+//
+// Figures: CPU of an idle menu, bytes written for one bar move and for one
+// whole menu pass, the time from a key to its redrawn row, peak memory.
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pty_process.hpp"
+
+namespace {
+
+using quillon::e2e::PtyProcess;
+using quillon::e2e::ScratchCopy;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// CPU time of all threads of a process, in nanoseconds.
+double CpuNanos(pid_t pid) {
+  double total = 0;
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::ifstream in(dir + "/" + e->d_name + "/schedstat");
+      double ns = 0;
+      if (in >> ns) total += ns;
+    }
+    closedir(d);
+  }
+  return total;
+}
+
+long PeakKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return -1;
+}
+
+double IdleCpuPercent(PtyProcess& p, int seconds) {
+  const double before = CpuNanos(p.pid());
+  const auto start = Clock::now();
+  p.WaitUntil([] { return false; }, std::chrono::seconds(seconds));
+  const double wall = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+  return 100.0 * (CpuNanos(p.pid()) - before) / wall;
+}
+
+int BarItem(PtyProcess& p) {
+  for (int i = 0; i < 6; ++i) {
+    const auto c = p.screen().Cell(9 + i, 34);
+    if (c.fg == 0 && c.bg == 7) return i + 1;
+  }
+  return 0;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Options {
+  std::string quillon = QUILLON_BINARY;
+  int idle_seconds = 10;
+  int moves = 20;
+  bool sound = false;
+};
+
+int Run(const Options& o) {
+  ScratchCopy dir(QUILLON_DEMO_DIR);
+
+  // --- The baseline: cat, idle in the same terminal; its echo is the
+  // shortest path from a key to the screen.
+  PtyProcess::Options bo;
+  bo.args = {"/bin/cat"};
+  bo.cwd = dir.path();
+  PtyProcess base(bo);
+  base.WaitQuiet(200ms);
+  const double base_cpu = IdleCpuPercent(base, o.idle_seconds);
+  std::vector<double> base_latency;
+  for (int i = 0; i < o.moves; ++i) {
+    const char ch = static_cast<char>('a' + i % 26);
+    const int col = base.screen().cursor_col();
+    const int row = base.screen().cursor_row();
+    const auto t0 = Clock::now();
+    base.Send(std::string(1, ch));
+    base.WaitUntil([&] { return base.screen().Text(row, col, 1) == std::string(1, ch); }, 2s);
+    base_latency.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    if (i % 40 == 39) base.Send("\r");
+  }
+  const long base_peak = PeakKb(base.pid());
+
+  // --- quillon
+  PtyProcess::Options qo;
+  qo.args = {o.quillon, "--display=terminal"};
+  if (!o.sound) qo.args.push_back("--no-sound");
+  qo.cwd = dir.path();
+  PtyProcess q(qo);
+  if (!q.WaitForText(0, 5, "T", 15s)) {
+    const auto status = q.WaitForExit(0ms);
+    std::fprintf(stderr, "the title did not start (exit status %d)\n%s", status ? *status : -1,
+                 q.screen().Dump().c_str());
+    return 1;
+  }
+  q.Send(" ");
+  if (!q.WaitForText(14, 29, " 6 - EXIT to DOS", 15s)) {
+    std::fprintf(stderr, "no menu\n%s", q.screen().Dump().c_str());
+    return 1;
+  }
+  q.WaitQuiet(300ms);
+  const double idle_cpu = IdleCpuPercent(q, o.idle_seconds);
+
+  // One bar move, and the key-to-row time of many.
+  std::vector<double> latency;
+  std::vector<double> move_bytes;
+  for (int i = 0; i < o.moves; ++i) {
+    const bool down = i % 10 < 5;
+    const int want = BarItem(q) + (down ? 1 : -1);
+    const std::size_t b0 = q.bytes_received();
+    const auto t0 = Clock::now();
+    q.Send(down ? "\x1bOB" : "\x1bOA");
+    if (!q.WaitUntil([&] { return BarItem(q) == want; }, 2s)) {
+      std::fprintf(stderr, "the bar did not move\n%s", q.screen().Dump().c_str());
+      return 1;
+    }
+    latency.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    q.WaitQuiet(100ms);
+    move_bytes.push_back(static_cast<double>(q.bytes_received() - b0));
+  }
+
+  // One whole menu pass: from the monitor selection screen back to the menu.
+  q.Send("4");
+  q.WaitForText(7, 14, "Please select a monitor type.", 5s);
+  q.WaitQuiet(200ms);
+  const std::size_t p0 = q.bytes_received();
+  q.Send("\x1b");
+  q.WaitForText(14, 29, " 6 - EXIT to DOS", 5s);
+  q.WaitQuiet(300ms);
+  const std::size_t pass_bytes = q.bytes_received() - p0;
+  const long peak = PeakKb(q.pid());
+  q.Send("6");
+  q.WaitForExit(5s);
+
+  std::printf("%-34s %12s %12s\n", "", "quillon", "baseline");
+  std::printf("%-34s %11.3f%% %11.3f%%\n", "idle CPU of one core", idle_cpu, base_cpu);
+  std::printf("%-34s %12.0f %12s\n", "bytes for one bar move (median)", Median(move_bytes), "-");
+  std::printf("%-34s %12.0f %12s\n", "bytes for one bar move (largest)",
+              *std::max_element(move_bytes.begin(), move_bytes.end()), "-");
+  std::printf("%-34s %12zu %12s\n", "bytes for one menu pass", pass_bytes, "-");
+  std::printf("%-34s %10.2fms %10.2fms\n", "key to redrawn row (median)", Median(latency),
+              Median(base_latency));
+  std::printf("%-34s %10.2fms %10.2fms\n", "key to redrawn row (largest)",
+              *std::max_element(latency.begin(), latency.end()),
+              *std::max_element(base_latency.begin(), base_latency.end()));
+  std::printf("%-34s %10.1fMB %10.1fMB\n", "peak memory (VmHWM)", peak / 1024.0,
+              base_peak / 1024.0);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--quillon=", 0) == 0) {
+      o.quillon = std::filesystem::absolute(a.substr(10)).string();  // the program runs elsewhere
+    } else if (a.rfind("--idle-seconds=", 0) == 0) {
+      o.idle_seconds = std::atoi(a.c_str() + 15);
+    } else if (a.rfind("--moves=", 0) == 0) {
+      o.moves = std::max(1, std::atoi(a.c_str() + 8));
+    } else if (a == "--sound") {
+      o.sound = true;
+    } else {
+      std::fprintf(stderr, "usage: %s [--quillon=PATH] [--idle-seconds=N] [--moves=N] [--sound]\n",
+                   argv[0]);
+      return 2;
+    }
+  }
+  return Run(o);
+}

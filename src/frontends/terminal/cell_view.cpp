@@ -1,0 +1,125 @@
+#include "frontends/terminal/cell_view.hpp"
+
+#include <bit>
+#include <cstring>
+#include <unordered_map>
+
+#include "pc/cp437.hpp"
+#include "pc/font.hpp"
+
+namespace quillon::terminal {
+
+namespace {
+
+std::uint64_t Pack(const std::uint8_t rows[8]) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | rows[i];
+  return v;
+}
+
+// Glyph bits to character. Where several codes share a glyph (0, 32 and 255
+// are all blank) the plainest one wins: ASCII, then the upper half, then the
+// symbols of the control codes.
+const std::unordered_map<std::uint64_t, char32_t>& GlyphTable() {
+  static const std::unordered_map<std::uint64_t, char32_t> table = [] {
+    std::unordered_map<std::uint64_t, char32_t> t;
+    const auto& font = pc::Font8x8();
+    const auto add = [&](int code) {
+      t.emplace(Pack(&font[static_cast<std::size_t>(code) * 8]),
+                code == 0 ? U' ' : pc::Cp437ToUnicode(static_cast<std::uint8_t>(code)));
+    };
+    for (int c = 0x20; c < 0x7F; ++c) add(c);
+    for (int c = 0x80; c < 0x100; ++c) add(c);
+    for (int c = 0x01; c < 0x20; ++c) add(c);
+    add(0x7F);
+    add(0x00);
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+char32_t BrailleOf(const std::uint8_t rows[8]) {
+  // Dot bits of the braille pattern by dot row (0..3) and column (0..1).
+  static constexpr std::uint8_t kDot[4][2] = {
+      {0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+  unsigned bits = 0;
+  for (int r = 0; r < 4; ++r) {
+    const unsigned pair = rows[2 * r] | rows[2 * r + 1];
+    if (pair & 0xF0) bits |= kDot[r][0];
+    if (pair & 0x0F) bits |= kDot[r][1];
+  }
+  return static_cast<char32_t>(0x2800 + bits);
+}
+
+char32_t BlocksOf(const std::uint8_t rows[8]) {
+  int quad[4] = {0, 0, 0, 0};  // top left, top right, bottom left, bottom right
+  for (int y = 0; y < 8; ++y) {
+    quad[(y / 4) * 2] += std::popcount(static_cast<unsigned>(rows[y] & 0xF0));
+    quad[(y / 4) * 2 + 1] += std::popcount(static_cast<unsigned>(rows[y] & 0x0F));
+  }
+  unsigned lit = 0;
+  for (int q = 0; q < 4; ++q) {
+    if (quad[q] >= 4) lit |= 1u << q;
+  }
+  // Only the block characters of code page 437, which every console font has.
+  switch (lit) {
+    case 0x0:
+      return U' ';
+    case 0x3:
+      return U'\u2580';  // upper half
+    case 0xC:
+      return U'\u2584';  // lower half
+    case 0x5:
+      return U'\u258C';  // left half
+    case 0xA:
+      return U'\u2590';  // right half
+    case 0xF:
+      return U'\u2588';  // full block
+    default:
+      // One quadrant, three, or two across a diagonal: a shade by how much
+      // of the cell is lit.
+      return std::popcount(lit) == 1 ? U'\u2591' : std::popcount(lit) == 2 ? U'\u2592' : U'\u2593';
+  }
+}
+
+char32_t GraphicsCellChar(const pc::Video& video, int row, int col, GraphicsStyle style) {
+  std::uint8_t rows[8];
+  const auto& bitmap = video.bitmap();
+  for (int y = 0; y < 8; ++y) {
+    const std::uint8_t* p =
+        &bitmap[static_cast<std::size_t>((row * 8 + y) * pc::Video::kWidth + col * 8)];
+    unsigned bits = 0;
+    for (int x = 0; x < 8; ++x) bits = (bits << 1) | (p[x] != 0 ? 1u : 0u);
+    rows[y] = static_cast<std::uint8_t>(bits);
+  }
+  const auto& table = GlyphTable();
+  if (const auto it = table.find(Pack(rows)); it != table.end()) return it->second;
+  return style == GraphicsStyle::kBraille ? BrailleOf(rows) : BlocksOf(rows);
+}
+
+ViewCell ViewAt(const pc::Video& video, const pc::MouseDriver* mouse, int row, int col,
+                GraphicsStyle style) {
+  ViewCell v;
+  if (video.mode() == 2) {
+    v = ViewCell{GraphicsCellChar(video, row, col, style), kGraphicsAttr};
+  } else {
+    const pc::Cell& c = video.cell(row, col);
+    v = ViewCell{c.ch == 0 ? U' ' : pc::Cp437ToUnicode(c.ch), c.attr};
+  }
+  if (mouse && mouse->installed() && mouse->cursor_visible() && mouse->y() / 8 == row &&
+      mouse->x() / 8 == col) {
+    v.attr = MouseCursorAttr(v.attr);
+  }
+  return v;
+}
+
+int CursesColorOf(int cga) {
+  // CGA order is black, blue, green, cyan, red, magenta, brown, grey; curses
+  // (and ANSI) has red and blue swapped: black, red, green, yellow, blue ...
+  static constexpr int kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kMap[cga & 7];
+}
+
+}  // namespace quillon::terminal

@@ -1,0 +1,54 @@
+// What each terminal cell shows for the machine's screen: the character and
+// the PC attribute, in text mode and in graphics mode.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/mouse_driver.hpp"
+#include "pc/video.hpp"
+
+namespace quillon::terminal {
+
+// How graphics cells that are no font character are drawn.
+enum class GraphicsStyle {
+  kBraille,  // 2 x 4 dots, one for each 4 x 2 pixel block
+  kBlocks,   // quadrant and half blocks, for consoles whose fonts lack braille
+};
+
+struct ViewCell {
+  char32_t ch = U' ';
+  std::uint8_t attr = 0x07;  // PC attribute: fg bits 0-3, bg bits 4-6, blink bit 7
+  bool operator==(const ViewCell&) const = default;
+};
+
+// The attribute in which graphics mode shows its lit pixels.
+inline constexpr std::uint8_t kGraphicsAttr = 0x0F;
+
+// The attribute of the cell under the mouse driver's text cursor: as a PC
+// driver does with its default masks, foreground and background colours
+// inverted, intensity and blink kept.
+constexpr std::uint8_t MouseCursorAttr(std::uint8_t attr) {
+  return attr ^ 0x77;
+}
+
+// The character shown for the 8 x 8 graphics cell (row, col): the code page
+// 437 character whose 8 x 8 glyph it equals (a blank for a dark cell), else
+// a drawing of its pixels in the given style.
+char32_t GraphicsCellChar(const pc::Video& video, int row, int col, GraphicsStyle style);
+
+// The braille character of an 8 x 8 cell given as its eight pixel rows
+// (bit 7 leftmost): a dot lit when any pixel of its 4 x 2 block is lit.
+char32_t BrailleOf(const std::uint8_t rows[8]);
+// The block character nearest to an 8 x 8 cell by its four 4 x 4 quadrants
+// (a quadrant counts as lit when at least a quarter of its pixels are).
+char32_t BlocksOf(const std::uint8_t rows[8]);
+
+// What the terminal shows at (row, col): the video cell, and the mouse
+// driver's text cursor where it is visible.
+ViewCell ViewAt(const pc::Video& video, const pc::MouseDriver* mouse, int row, int col,
+                GraphicsStyle style);
+
+// The curses colour number (COLOR_BLACK ..) of a CGA colour 0..7.
+int CursesColorOf(int cga);
+
+}  // namespace quillon::terminal

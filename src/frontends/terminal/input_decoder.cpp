@@ -1,0 +1,194 @@
+#include "frontends/terminal/input_decoder.hpp"
+
+#include <optional>
+
+#include "frontends/keys.hpp"
+#include "frontends/terminal/curses_api.hpp"
+#include "pc/cp437.hpp"
+
+namespace quillon::terminal {
+
+namespace {
+
+using frontends::Key;
+using frontends::PcKey;
+
+constexpr char32_t kEsc = 0x1B;
+constexpr char32_t kCtrlC = 0x03;
+constexpr char32_t kCtrlZ = 0x1A;
+
+std::optional<Key> LogicalKey(std::uint32_t code) {
+  if (code >= static_cast<std::uint32_t>(KEY_F(1)) &&
+      code <= static_cast<std::uint32_t>(KEY_F(12))) {
+    return static_cast<Key>(static_cast<int>(Key::kF1) + static_cast<int>(code - KEY_F(1)));
+  }
+  switch (code) {
+    case KEY_UP:
+      return Key::kUp;
+    case KEY_DOWN:
+      return Key::kDown;
+    case KEY_LEFT:
+      return Key::kLeft;
+    case KEY_RIGHT:
+      return Key::kRight;
+    case KEY_HOME:
+    case KEY_FIND:  // ESC [1~ on VT220-like terminals
+    case KEY_A1:    // keypad 7
+      return Key::kHome;
+    case KEY_END:
+    case KEY_SELECT:  // ESC [4~
+    case KEY_C1:      // keypad 1
+      return Key::kEnd;
+    case KEY_PPAGE:
+    case KEY_A3:
+      return Key::kPageUp;
+    case KEY_NPAGE:
+    case KEY_C3:
+      return Key::kPageDown;
+    case KEY_IC:
+      return Key::kInsert;
+    case KEY_DC:
+      return Key::kDelete;
+    case KEY_ENTER:
+      return Key::kEnter;
+    case KEY_BACKSPACE:
+      return Key::kBackspace;
+    case KEY_BTAB:
+      return Key::kShiftTab;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool IsAltable(char32_t ch) {
+  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+}
+
+// The driver's mask of the button number of an xterm report (0 left,
+// 1 middle, 2 right; 3 is no button).
+int MaskOfButton(int button) {
+  static constexpr int kMasks[4] = {1, 4, 2, 0};
+  return kMasks[button & 3];
+}
+
+constexpr int kMotionBit = 32;
+constexpr int kWheelBit = 64;
+constexpr std::size_t kLongestSgrReport = 16;
+
+}  // namespace
+
+std::string PcKeyOfCursesKey(std::uint32_t key_code) {
+  const std::optional<Key> key = LogicalKey(key_code);
+  return key ? PcKey(*key) : std::string();
+}
+
+std::string PcKeyOfChar(char32_t ch) {
+  if (ch == '\r' || ch == '\n') return PcKey(Key::kEnter);
+  if (ch == 0x7F || ch == 0x08) return PcKey(Key::kBackspace);
+  if (ch == 0) return {};
+  if (ch < 0x80) return std::string(1, static_cast<char>(ch));
+  const int code = pc::UnicodeToCp437(ch);
+  // Codes below 32 are control characters when typed, whatever they show.
+  if (code < 0x20) return {};
+  return std::string(1, static_cast<char>(code));
+}
+
+std::vector<InputOut> InputDecoder::Decode(const std::vector<RawInput>& batch) {
+  std::vector<InputOut> out;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const RawInput& in = batch[i];
+    if (report_ != Report::kNone) {
+      if (in.kind == RawInput::Kind::kChar && ReportChar(in.value, out)) continue;
+      report_ = Report::kNone;  // a broken report: dropped, and the input taken as it is
+    }
+    if (in.kind == RawInput::Kind::kKey) {
+      if (in.value == kSgrMouseKey || in.value == kX10MouseKey) {
+        report_ = in.value == kSgrMouseKey ? Report::kSgr : Report::kX10;
+        report_text_.clear();
+      } else if (std::string key = PcKeyOfCursesKey(in.value); !key.empty()) {
+        out.emplace_back(KeyOut{std::move(key)});
+      }
+      continue;
+    }
+    const char32_t ch = in.value;
+    if (ch == kCtrlC) {
+      out.emplace_back(BreakOut{});
+    } else if (ch == kCtrlZ) {
+      out.emplace_back(SuspendOut{});
+    } else if (ch == kEsc && i + 1 < batch.size() && batch[i + 1].kind == RawInput::Kind::kChar &&
+               IsAltable(batch[i + 1].value)) {
+      out.emplace_back(KeyOut{*frontends::PcAltKey(static_cast<char>(batch[i + 1].value))});
+      ++i;
+    } else if (std::string key = PcKeyOfChar(ch); !key.empty()) {
+      out.emplace_back(KeyOut{std::move(key)});
+    }
+  }
+  return out;
+}
+
+bool InputDecoder::ReportChar(char32_t ch, std::vector<InputOut>& out) {
+  if (report_ == Report::kX10) {
+    if (ch < 32 || ch > 255) return false;
+    report_text_ += ch;
+    if (report_text_.size() == 3) EndX10Report(out);
+    return true;
+  }
+  if (ch == 'M' || ch == 'm') {
+    EndSgrReport(ch == 'm', out);
+    return true;
+  }
+  if (!((ch >= '0' && ch <= '9') || ch == ';') || report_text_.size() >= kLongestSgrReport) {
+    return false;
+  }
+  report_text_ += ch;
+  return true;
+}
+
+void InputDecoder::EndSgrReport(bool release, std::vector<InputOut>& out) {
+  report_ = Report::kNone;
+  int fields[3] = {0, 0, 0};
+  int n = 0;
+  for (char32_t ch : report_text_) {
+    if (ch == ';') {
+      if (++n > 2) return;
+    } else {
+      fields[n] = fields[n] * 10 + static_cast<int>(ch - '0');
+      if (fields[n] > 10000) return;
+    }
+  }
+  if (n != 2 || fields[1] < 1 || fields[2] < 1) return;
+  const int code = fields[0];
+  MouseOut m{fields[1] - 1, fields[2] - 1, 0, 0};
+  if (!(code & kWheelBit)) {
+    const int mask = MaskOfButton(code);
+    if (code & kMotionBit) {
+      // Moving with no button down: any button still held by the reports
+      // has been let go.
+      if (mask == 0) m.released = down_;
+    } else if (release) {
+      m.released = mask != 0 ? mask : down_;
+    } else {
+      m.pressed = mask;
+    }
+  }
+  down_ = (down_ | m.pressed) & ~m.released;
+  out.emplace_back(m);
+}
+
+void InputDecoder::EndX10Report(std::vector<InputOut>& out) {
+  report_ = Report::kNone;
+  const int code = static_cast<int>(report_text_[0]) - 32;
+  MouseOut m{static_cast<int>(report_text_[1]) - 33, static_cast<int>(report_text_[2]) - 33, 0, 0};
+  if (!(code & kWheelBit)) {
+    const int mask = MaskOfButton(code);
+    if (mask == 0) {
+      m.released = down_;  // a release names no button: all are up
+    } else if (!(code & kMotionBit)) {
+      m.pressed = mask;
+    }
+  }
+  down_ = (down_ | m.pressed) & ~m.released;
+  out.emplace_back(m);
+}
+
+}  // namespace quillon::terminal

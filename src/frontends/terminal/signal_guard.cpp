@@ -1,0 +1,154 @@
+#include "frontends/terminal/signal_guard.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+
+namespace quillon::terminal {
+
+namespace {
+
+constexpr int kTerminateSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP};
+constexpr int kNoteSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+
+// Lock-free atomics, so a handler and Take() never lose a signal between
+// them.
+std::atomic<int> g_terminate{0};
+std::atomic<int> g_suspend{0};
+std::atomic<int> g_resumed{0};
+std::atomic<int> g_resized{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+int g_pipe[2] = {-1, -1};
+
+// The crash restore, read by the handler: set only while no signal can
+// use it half-written (the front end is single-threaded and changes it
+// between its own calls; a crash in the middle would find the flag off).
+volatile sig_atomic_t g_restore_armed = 0;
+int g_restore_fd = -1;
+termios g_restore_modes{};
+char g_restore_bytes[512];
+std::size_t g_restore_length = 0;
+
+struct sigaction g_old[NSIG];
+
+void Wake() {
+  const int saved = errno;
+  const char b = 1;
+  [[maybe_unused]] const ssize_t n = write(g_pipe[1], &b, 1);
+  errno = saved;
+}
+
+void OnNote(int sig) {
+  if (sig == SIGTSTP) g_suspend.store(1);
+  if (sig == SIGCONT) g_resumed.store(1);
+  if (sig == SIGWINCH) g_resized.store(1);
+  Wake();
+}
+
+void OnTerminate(int sig) {
+  int none = 0;
+  g_terminate.compare_exchange_strong(none, sig);
+  Wake();
+}
+
+void RestoreTerminalNow() {
+  if (!g_restore_armed) return;
+  g_restore_armed = 0;
+  std::size_t done = 0;
+  while (done < g_restore_length) {
+    const ssize_t n = write(g_restore_fd, g_restore_bytes + done, g_restore_length - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  tcsetattr(g_restore_fd, TCSADRAIN, &g_restore_modes);
+}
+
+void OnCrash(int sig, siginfo_t* info, void*) {
+  RestoreTerminalNow();
+  // Whoever handled the signal before (the default, a sanitizer) gets it
+  // again: a fault recurs when the instruction is run again on return; a
+  // signal that was sent is sent once more.
+  sigaction(sig, &g_old[sig], nullptr);
+  if (info == nullptr || info->si_code <= 0 || sig == SIGABRT || sig == SIGQUIT) raise(sig);
+}
+
+void Install(int sig, void (*handler)(int), int flags) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, &g_old[sig]);
+}
+
+}  // namespace
+
+SignalGuard::SignalGuard() {
+  if (g_pipe[0] >= 0) throw std::logic_error("one terminal signal guard at a time");
+  if (pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+  g_terminate.store(0);
+  g_suspend.store(0);
+  g_resumed.store(0);
+  g_resized.store(0);
+  for (int sig : kTerminateSignals) Install(sig, OnTerminate, SA_RESTART);
+  for (int sig : kNoteSignals) Install(sig, OnNote, SA_RESTART);
+  for (int sig : kCrashSignals) {
+    struct sigaction sa {};
+    sa.sa_sigaction = OnCrash;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigaction(sig, &sa, &g_old[sig]);
+  }
+}
+
+SignalGuard::~SignalGuard() {
+  ClearCrashRestore();
+  for (int sig : kTerminateSignals) sigaction(sig, &g_old[sig], nullptr);
+  for (int sig : kNoteSignals) sigaction(sig, &g_old[sig], nullptr);
+  for (int sig : kCrashSignals) sigaction(sig, &g_old[sig], nullptr);
+  close(g_pipe[0]);
+  close(g_pipe[1]);
+  g_pipe[0] = g_pipe[1] = -1;
+}
+
+int SignalGuard::wake_fd() const {
+  return g_pipe[0];
+}
+
+SignalGuard::Pending SignalGuard::Take() {
+  char buffer[64];
+  while (read(g_pipe[0], buffer, sizeof buffer) > 0) {
+  }
+  Pending p;
+  p.terminate = g_terminate.exchange(0);
+  p.suspend = g_suspend.exchange(0) != 0;
+  p.resumed = g_resumed.exchange(0) != 0;
+  p.resized = g_resized.exchange(0) != 0;
+  return p;
+}
+
+void SignalGuard::ForgetResume() {
+  g_resumed.store(0);
+}
+
+void SignalGuard::SetCrashRestore(int tty_fd, const termios& saved, const std::string& bytes) {
+  g_restore_armed = 0;
+  g_restore_fd = tty_fd;
+  g_restore_modes = saved;
+  g_restore_length = std::min(bytes.size(), sizeof g_restore_bytes);
+  std::memcpy(g_restore_bytes, bytes.data(), g_restore_length);
+  g_restore_armed = 1;
+}
+
+void SignalGuard::ClearCrashRestore() {
+  g_restore_armed = 0;
+}
+
+}  // namespace quillon::terminal

@@ -1,0 +1,17 @@
+#include "frontends/terminal/terminal.hpp"
+
+#include <unistd.h>
+
+#include "frontends/terminal/terminal_frontend.hpp"
+
+namespace quillon::terminal {
+
+bool Available() {
+  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
+std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd(pc::Machine& m) {
+  return std::make_unique<TerminalFrontEnd>(m, TerminalConfig{STDIN_FILENO, STDOUT_FILENO, {}});
+}
+
+}  // namespace quillon::terminal

@@ -1,0 +1,23 @@
+// The terminal front end: the machine's screen, keyboard and mouse on a text
+// terminal through ncursesw.
+#pragma once
+
+#include <memory>
+
+#include "pc/frontend.hpp"
+#include "pc/machine.hpp"
+
+namespace quillon::terminal {
+
+// True when standard input and output are a terminal.
+bool Available();
+
+// The terminal front end on stdin/stdout. It writes nothing to the terminal
+// until the program first draws (video.touched()); it installs the machine's
+// mouse driver (m.mouse.Install(m.interrupts)) only when the terminal reports
+// mouse support. Restores the terminal on Release, on destruction, on
+// SIGINT/SIGTERM/SIGHUP (then throws pc::BreakRequest{128+sig} from the next
+// Pump/Wait) and on a crash.
+std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd(pc::Machine& m);
+
+}  // namespace quillon::terminal

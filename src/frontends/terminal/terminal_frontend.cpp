@@ -1,0 +1,440 @@
+#include "frontends/terminal/terminal_frontend.hpp"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <variant>
+#include <vector>
+
+#include "frontends/terminal/curses_api.hpp"
+#include "frontends/terminal/input_decoder.hpp"
+#include "frontends/terminal/terminfo_query.hpp"
+
+namespace quillon::terminal {
+
+namespace {
+
+constexpr int kRows = pc::Video::kRows;
+constexpr int kCols = pc::Video::kCols;
+constexpr int kEscDelayMs = 25;
+constexpr int kBreakStatus = 128 + SIGINT;
+constexpr int kHangupStatus = 128 + SIGHUP;
+constexpr int kNoTerminalStatus = 2;
+constexpr auto kFrame = std::chrono::milliseconds(16);
+
+// ncursesw shows code page 437 as Unicode only in a UTF-8 locale; when the
+// user's locale is not one, C.UTF-8 is taken for the character type.
+void UseUtf8Locale() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+std::string Capability(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  return s;
+}
+
+// A capability with one parameter filled in, or fallback when there is none.
+std::string WithParameter(const std::string& capability, int value, const char* fallback) {
+  const char* s = capability.empty() ? nullptr : tiparm(capability.c_str(), value);
+  return s != nullptr ? s : fallback;
+}
+
+int DupCloexec(int fd) {
+  return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+}  // namespace
+
+TerminalFrontEnd::TerminalFrontEnd(pc::Machine& m, TerminalConfig config)
+    : config_(std::move(config)) {
+  if (config_.term.empty()) {
+    const char* t = std::getenv("TERM");
+    config_.term = t ? t : "";
+  }
+  const TerminfoFacts facts = QueryTerminfo(config_.term, config_.out_fd);
+  term_known_ = facts.known;
+  mouse_supported_ = facts.mouse;
+  if (mouse_supported_) m.mouse.Install(m.interrupts);
+}
+
+TerminalFrontEnd::~TerminalFrontEnd() {
+  Release();
+  if (screen_ != nullptr) delscreen(screen_);
+  if (out_ != nullptr) std::fclose(out_);
+  if (in_ != nullptr) std::fclose(in_);
+  signals_.reset();
+}
+
+void TerminalFrontEnd::Start() {
+  started_ = true;
+  UseUtf8Locale();
+  tty_fd_ = isatty(config_.in_fd) ? config_.in_fd : config_.out_fd;
+  tcgetattr(tty_fd_, &saved_modes_);
+  // The handlers go in before ncurses starts, so that ncurses leaves these
+  // signals to us.
+  signals_ = std::make_unique<SignalGuard>();
+  out_ = fdopen(DupCloexec(config_.out_fd), "w");
+  in_ = fdopen(DupCloexec(config_.in_fd), "r");
+  if (term_known_ && out_ != nullptr && in_ != nullptr) {
+    screen_ = newterm(config_.term.empty() ? nullptr : config_.term.c_str(), out_, in_);
+  }
+  if (screen_ == nullptr) {
+    std::fprintf(stderr, "quillon: cannot use the terminal (type \"%s\")\n", config_.term.c_str());
+    throw pc::BreakRequest{kNoTerminalStatus};
+  }
+  set_term(screen_);
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  scrollok(stdscr, FALSE);
+  set_escdelay(kEscDelayMs);
+  // Finish every update even while input waits; the next read takes it.
+  typeahead(-1);
+  if (has_colors()) {
+    start_color();
+    colours_ = true;
+    colours16_ = COLORS >= 16;
+    // The program's usual white on black as the terminal's normal colours
+    // (pair 0): ncurses then needs no colour change for it, and none to
+    // return to normal after each update.
+    normal_fg_ = colours16_ ? COLOR_WHITE + 8 : COLOR_WHITE;
+    assume_default_colors(normal_fg_, COLOR_BLACK);
+  }
+  if (config_.term.rfind("linux", 0) == 0) style_ = GraphicsStyle::kBlocks;
+
+  if (mouse_supported_) {
+    // Reports start with one of these; ncurses hands them over as keys and
+    // the decoder reads the rest.
+    define_key("\x1b[<", static_cast<int>(kSgrMouseKey));
+    define_key("\x1b[M", static_cast<int>(kX10MouseKey));
+    // Button reports as the terminfo entry asks for them (mode 1000, with
+    // the SGR format 1006 where it names it), then any-motion tracking,
+    // 1003, which has to come last as the last mode set wins.
+    const std::string xm = Capability("XM");
+    mouse_on_bytes_ = WithParameter(xm, 1, "\x1b[?1000h") + "\x1b[?1003h";
+    mouse_off_bytes_ = "\x1b[?1003l" + WithParameter(xm, 0, "\x1b[?1000l");
+  }
+  restore_bytes_ = mouse_off_bytes_ + Capability("sgr0") + Capability("cnorm") +
+                   Capability("rmkx") + Capability("rmcup");
+  active_ = true;
+  signals_->SetCrashRestore(tty_fd_, saved_modes_, restore_bytes_);
+  FollowSize();
+}
+
+void TerminalFrontEnd::Pump(pc::Machine& m) {
+  Step(m, false);
+}
+
+void TerminalFrontEnd::Step(pc::Machine& m, bool present_now) {
+  if (!started_) {
+    if (!m.video.touched()) return;
+    Start();
+  }
+  TakeSignals();
+  if (!active_) return;
+  ReadInput(m);
+  // Between waits the screen is brought up to date at most once a frame, so
+  // that a redraw made of several steps (hide the mouse cursor, redraw the
+  // rows, show it again) goes out as one update; every wait shows it all.
+  const auto now = std::chrono::steady_clock::now();
+  if (present_now || now - presented_at_ >= kFrame) {
+    Present(m);
+    presented_at_ = now;
+  }
+}
+
+void TerminalFrontEnd::Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) {
+  (void)for_input;  // a pause and an idle poll both sleep to the deadline or the next input
+  if (!started_ && !m.video.touched()) {
+    m.clock().SleepUntil(deadline);
+    return;
+  }
+  Step(m, true);
+  const pc::Nanos now = m.clock().Now();
+  if (now >= deadline) return;
+  if (m.clock().IsVirtual()) {
+    Block(0);
+    m.clock().SleepUntil(deadline);
+  } else {
+    constexpr pc::Nanos kMilli = 1'000'000;
+    Block(static_cast<int>(std::min<pc::Nanos>((deadline - now + kMilli - 1) / kMilli, 1 << 30)));
+  }
+  Step(m, false);
+}
+
+void TerminalFrontEnd::Release() {
+  if (!active_) return;
+  active_ = false;
+  if (mouse_on_) {
+    WriteRaw(mouse_off_bytes_);
+    mouse_on_ = false;
+  }
+  endwin();
+  if (signals_) signals_->ClearCrashRestore();
+}
+
+void TerminalFrontEnd::Reacquire() {
+  if (!started_ || active_ || screen_ == nullptr) return;
+  active_ = true;
+  signals_->SetCrashRestore(tty_fd_, saved_modes_, restore_bytes_);
+  // The first refresh after endwin puts the terminal back into the
+  // program's modes; the next present repaints it all.
+  ForceRedraw();
+  wnoutrefresh(stdscr);
+  doupdate();
+  EnableMouse();
+}
+
+void TerminalFrontEnd::End(int status) {
+  Release();
+  throw pc::BreakRequest{status};
+}
+
+void TerminalFrontEnd::TakeSignals() {
+  if (!signals_) return;
+  const SignalGuard::Pending p = signals_->Take();
+  if (p.terminate != 0) End(128 + p.terminate);
+  if (!active_) return;
+  if (p.suspend) Suspend();
+  if (p.resumed) {
+    // Stopped from outside and continued: the shell may have used the
+    // screen and the modes meanwhile.
+    reset_prog_mode();
+    mouse_on_ = false;
+    FollowSize();
+  }
+  if (p.resized) FollowSize();
+}
+
+void TerminalFrontEnd::Suspend() {
+  Release();
+  struct sigaction dfl = {};
+  struct sigaction old = {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &old);
+  sigset_t tstp, before;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, &before);
+  raise(SIGTSTP);  // stops here until continued
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigaction(SIGTSTP, &old, nullptr);
+  signals_->ForgetResume();
+  Reacquire();
+  FollowSize();
+}
+
+void TerminalFrontEnd::FollowSize() {
+  winsize ws{};
+  if (ioctl(config_.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+      (ws.ws_row != LINES || ws.ws_col != COLS)) {
+    resizeterm(ws.ws_row, ws.ws_col);
+  }
+  ForceRedraw();
+}
+
+void TerminalFrontEnd::ForceRedraw() {
+  shown_valid_ = false;
+  cursor_visibility_ = -1;
+  cursor_row_ = cursor_col_ = -1;
+  werase(stdscr);
+  clearok(curscr, TRUE);
+}
+
+bool TerminalFrontEnd::LargeEnough() const {
+  return LINES >= kRows && COLS >= kCols;
+}
+
+void TerminalFrontEnd::Block(int timeout_ms) {
+  pollfd fds[2] = {{signals_->wake_fd(), POLLIN, 0}, {config_.in_fd, POLLIN, 0}};
+  const int n = poll(fds, active_ ? 2 : 1, timeout_ms);
+  if (n > 0 && active_ && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) &&
+      !(fds[1].revents & POLLIN)) {
+    End(kHangupStatus);  // the terminal has gone
+  }
+}
+
+std::vector<RawInput> TerminalFrontEnd::ReadBatch() {
+  std::vector<RawInput> batch;
+  for (;;) {
+    wint_t ch = 0;
+    const int r = wget_wch(stdscr, &ch);
+    if (r == ERR) break;
+    batch.push_back(RawInput{r == KEY_CODE_YES ? RawInput::Kind::kKey : RawInput::Kind::kChar,
+                             static_cast<std::uint32_t>(ch)});
+  }
+  return batch;
+}
+
+void TerminalFrontEnd::ReadInput(pc::Machine& m) {
+  for (const InputOut& out : decoder_.Decode(ReadBatch())) {
+    if (const auto* k = std::get_if<KeyOut>(&out)) {
+      m.keyboard.Push(k->key);  // a full queue drops the key, as the BIOS does
+    } else if (const auto* mo = std::get_if<MouseOut>(&out)) {
+      if (!m.mouse.installed()) continue;
+      m.mouse.MoveTo(std::clamp(mo->col, 0, kCols - 1) * 8, std::clamp(mo->row, 0, kRows - 1) * 8);
+      if (mo->pressed) m.mouse.Press(mo->pressed);
+      if (mo->released) m.mouse.Release(mo->released);
+    } else if (std::holds_alternative<BreakOut>(out)) {
+      End(kBreakStatus);
+    } else if (std::holds_alternative<SuspendOut>(out)) {
+      Suspend();
+    }
+  }
+}
+
+void TerminalFrontEnd::WaitForSize() {
+  while (active_ && !LargeEnough()) {
+    werase(stdscr);
+    const std::string lines[] = {
+        "Quillon needs a terminal of at least 80 x 25.",
+        "This one is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".",
+        "Please make it larger; the program goes on then.",
+        "(Ctrl+C ends it.)",
+    };
+    int row = 0;
+    for (const std::string& text : lines) {
+      // Wrapped to the width there is.
+      for (std::size_t at = 0; at < text.size() && row < LINES;
+           at += static_cast<std::size_t>(COLS)) {
+        mvwaddnstr(stdscr, row++, 0, text.c_str() + at, COLS);
+      }
+    }
+    curs_set(0);
+    cursor_visibility_ = -1;
+    wnoutrefresh(stdscr);
+    doupdate();
+    Block(-1);
+    TakeSignals();
+    // Keys and the mouse mean nothing here, but Ctrl+C still ends and
+    // Ctrl+Z suspends.
+    for (const InputOut& out : decoder_.Decode(ReadBatch())) {
+      if (std::holds_alternative<BreakOut>(out)) End(kBreakStatus);
+      if (std::holds_alternative<SuspendOut>(out)) Suspend();
+    }
+  }
+  ForceRedraw();
+}
+
+void TerminalFrontEnd::Present(pc::Machine& m) {
+  if (!active_) return;
+  if (!LargeEnough()) {
+    WaitForSize();
+    if (!active_) return;
+  }
+  const pc::Video& video = m.video;
+  const pc::MouseDriver& mouse = m.mouse;
+  const bool mouse_visible = mouse.installed() && mouse.cursor_visible();
+  const bool dirty =
+      !shown_valid_ || video.generation() != shown_generation_ || video.mode() != shown_mode_ ||
+      mouse_visible != shown_mouse_visible_ ||
+      (mouse_visible && (mouse.x() / 8 != shown_mouse_x_ || mouse.y() / 8 != shown_mouse_y_));
+  bool changed = false;
+  if (dirty) {
+    for (int r = 0; r < kRows; ++r) {
+      for (int c = 0; c < kCols; ++c) {
+        const ViewCell v = ViewAt(video, &mouse, r, c, style_);
+        ViewCell& shown = shown_[static_cast<std::size_t>(r * kCols + c)];
+        if (shown_valid_ && v == shown) continue;
+        PutCell(r, c, v);
+        shown = v;
+        changed = true;
+      }
+    }
+    shown_valid_ = true;
+    shown_generation_ = video.generation();
+    shown_mode_ = video.mode();
+    shown_mouse_visible_ = mouse_visible;
+    shown_mouse_x_ = mouse.x() / 8;
+    shown_mouse_y_ = mouse.y() / 8;
+  }
+  // The text cursor where the program left it; graphics mode has none.
+  const int visibility = video.mode() == 0 ? 1 : 0;
+  if (visibility != cursor_visibility_) {
+    curs_set(visibility);
+    cursor_visibility_ = visibility;
+    changed = true;
+  }
+  if (video.cursor_row() != cursor_row_ || video.cursor_col() != cursor_col_) {
+    cursor_row_ = video.cursor_row();
+    cursor_col_ = video.cursor_col();
+    changed = true;
+  }
+  if (changed) {
+    wmove(stdscr, cursor_row_, cursor_col_);
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+  EnableMouse();
+}
+
+void TerminalFrontEnd::EnableMouse() {
+  if (!mouse_supported_ || mouse_on_ || !active_) return;
+  // Once ncurses has written out its refresh, so nothing comes between.
+  WriteRaw(mouse_on_bytes_);
+  mouse_on_ = true;
+}
+
+short TerminalFrontEnd::PairOf(int fg, int bg) {
+  if (fg == normal_fg_ && bg == COLOR_BLACK) return 0;
+  short& pair = pairs_[static_cast<std::size_t>(fg * 8 + bg)];
+  if (pair == 0 && next_pair_ < COLOR_PAIRS) {
+    init_pair(next_pair_, static_cast<short>(fg), static_cast<short>(bg));
+    pair = next_pair_++;
+  }
+  return pair;
+}
+
+void TerminalFrontEnd::PutCell(int row, int col, const ViewCell& v) {
+  const int fg = v.attr & 0x0F;
+  const int bg = (v.attr >> 4) & 0x07;
+  attr_t attrs = A_NORMAL;
+  short pair = 0;
+  if (colours_) {
+    int curses_fg = CursesColorOf(fg);
+    if (fg & 8) {
+      if (colours16_) {
+        curses_fg += 8;
+      } else {
+        attrs |= A_BOLD;  // the bright half of the palette on an 8-colour terminal
+      }
+    }
+    pair = PairOf(curses_fg, CursesColorOf(bg));
+  } else {
+    if (bg != 0 && fg != bg) attrs |= A_REVERSE;
+    if (fg & 8) attrs |= A_BOLD;
+  }
+  if (v.attr & 0x80) attrs |= A_BLINK;
+  const wchar_t text[2] = {static_cast<wchar_t>(v.ch), L'\0'};
+  cchar_t cc{};
+  setcchar(&cc, text, attrs, pair, nullptr);
+  // Without moving the cursor, so the bottom right cell is no special case.
+  mvwadd_wchnstr(stdscr, row, col, &cc, 1);
+}
+
+void TerminalFrontEnd::WriteRaw(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(config_.out_fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace quillon::terminal

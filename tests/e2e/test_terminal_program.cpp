@@ -1,0 +1,384 @@
+// The real program in a terminal: quillon --display=terminal on a
+// pseudo-terminal of 80 x 25, read by libvterm, in a scratch copy of the
+// demo package.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pty_process.hpp"
+
+namespace quillon::e2e {
+namespace {
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// A row of the frame: the sides and the 78 cells between, given from the
+// second column on.
+std::string FrameRow(const std::string& inside) {
+  std::string padded = inside;
+  padded.resize(78, ' ');
+  return "\u2551" + padded + "\u2551";
+}
+
+// The menu as its layout has it, rows from 0 (the title row is checked on its
+// own).
+std::vector<std::string> MenuRows() {
+  std::vector<std::string> rows(25, std::string(80, ' '));
+  rows[0] = "\u2554" + Repeat("\u2550", 78) + "\u2557";
+  rows[2] = "\u2560" + Repeat("\u2550", 78) + "\u2563";
+  for (int r = 3; r <= 21; ++r) rows[r] = FrameRow("");
+  rows[22] = "\u255A" + Repeat("\u2550", 78) + "\u255D";
+  const auto at = [&](int row, int col, const std::string& text) {  // 1-based, as the layout
+    std::string inside(78, ' ');
+    inside.replace(static_cast<std::size_t>(col - 2), text.size(), text);
+    rows[static_cast<std::size_t>(row - 1)] = FrameRow(inside);
+  };
+  at(7, 5, "Monitor: CGA/hercules");
+  at(8, 5, "Printer: ASCII Text");
+  const char* labels[] = {"Vellomir Drill",      "Tessaly Tracings",    "Orbanth Guides",
+                          "Change Monitor Type", "Change Printer Type", "EXIT to DOS"};
+  for (int i = 0; i < 6; ++i) at(10 + i, 30, " " + std::to_string(i + 1) + " - " + labels[i]);
+  at(19, 20, "Use arrow keys to move bar then press ENTER,");
+  at(20, 20, "or press number to make your selection.");
+  return rows;
+}
+
+const char* const kLabels[] = {"Vellomir Drill",      "Tessaly Tracings",    "Orbanth Guides",
+                               "Change Monitor Type", "Change Printer Type", "EXIT to DOS"};
+
+class ProgramOnPty : public ::testing::Test {
+ protected:
+  void Start(std::vector<std::string> args = {}, const std::string& term = "xterm-256color",
+             int rows = 25, int cols = 80, bool sound = false, bool job_control = false) {
+    args.insert(args.begin(), {QUILLON_BINARY, "--display=terminal"});
+    if (!sound) args.insert(args.begin() + 2, "--no-sound");
+    PtyProcess::Options o;
+    o.args = std::move(args);
+    o.cwd = dir_.path();
+    o.term = term;
+    o.rows = rows;
+    o.cols = cols;
+    o.job_control = job_control;
+    p_ = std::make_unique<PtyProcess>(o);
+  }
+
+  VtScreen& screen() { return p_->screen(); }
+
+  // Cuts the title short with a key once it has begun, and waits for the
+  // menu.
+  void ToMenu() {
+    ASSERT_TRUE(p_->WaitForText(0, 5, "T")) << screen().Dump();
+    p_->Send(" ");
+    ASSERT_TRUE(WaitForMenu()) << screen().Dump();
+  }
+  bool WaitForMenu(std::chrono::milliseconds timeout = 15s) {
+    return p_->WaitForText(14, 29, " 6 - EXIT to DOS", timeout) &&
+           p_->WaitForText(19, 19, "or press number to make your selection.", timeout);
+  }
+
+  // The item whose label shows the bar, 0 for none; false when any label is
+  // in other colours than the bar's or normal text.
+  int BarItem() {
+    int bar = 0;
+    for (int i = 0; i < 6; ++i) {
+      const ScreenCell first = screen().Cell(9 + i, 34);
+      if (first.fg == 0 && first.bg == 7) bar = i + 1;
+    }
+    return bar;
+  }
+
+  void ExpectLabelColours(int item, int fg, int bg) {
+    const int row = 8 + item;
+    const int length = static_cast<int>(std::string(kLabels[item - 1]).size());
+    for (int col = 29; col < 34; ++col) {
+      EXPECT_EQ(screen().Cell(row, col).fg, 15) << "number of item " << item;
+      EXPECT_EQ(screen().Cell(row, col).bg, 0) << "number of item " << item;
+    }
+    for (int col = 34; col < 34 + length; ++col) {
+      EXPECT_EQ(screen().Cell(row, col).fg, fg) << "item " << item << " column " << col;
+      EXPECT_EQ(screen().Cell(row, col).bg, bg) << "item " << item << " column " << col;
+    }
+    EXPECT_EQ(screen().Cell(row, 34 + length).bg, 0) << "the bar ends with the label";
+  }
+
+  void ExpectTerminalRestored() {
+    EXPECT_FALSE(screen().alt_screen()) << "still on the alternate screen";
+    EXPECT_TRUE(screen().cursor_visible()) << "cursor left hidden";
+    EXPECT_EQ(screen().mouse_mode(), VTERM_PROP_MOUSE_NONE) << "mouse reporting left on";
+    const termios now = p_->Modes(), before = p_->initial_modes();
+    EXPECT_EQ(now.c_iflag, before.c_iflag);
+    EXPECT_EQ(now.c_oflag, before.c_oflag);
+    EXPECT_EQ(now.c_cflag, before.c_cflag);
+    EXPECT_EQ(now.c_lflag, before.c_lflag);
+    for (int i = 0; i < NCCS; ++i) EXPECT_EQ(now.c_cc[i], before.c_cc[i]) << "c_cc[" << i << "]";
+  }
+
+  std::string DiskInf() {
+    std::ifstream in(dir_.path() / "DISK.INF", std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  ScratchCopy dir_{QUILLON_DEMO_DIR};
+  std::unique_ptr<PtyProcess> p_;
+};
+
+class MenuOnTerminal : public ProgramOnPty, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MenuOnTerminal, ReadsAsItsLayoutWithTheBarOnTheLabelAlone) {
+  Start({}, GetParam());
+  ToMenu();
+  p_->WaitQuiet(200ms);
+  const std::vector<std::string> rows = MenuRows();
+  for (int r = 0; r < 25; ++r) {
+    if (r == 1) continue;
+    EXPECT_EQ(screen().Row(r), rows[static_cast<std::size_t>(r)]) << "row " << r + 1;
+  }
+  const std::string title = screen().Row(1);
+  EXPECT_EQ(title.rfind("\u2551", 0), 0u);
+  EXPECT_NE(title.find(" Quillon! "), std::string::npos) << title;
+  for (int r = 0; r < 23; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      const ScreenCell cell = screen().Cell(r, c);
+      const bool bar = r == 9 && c >= 34 && c < 48;
+      const bool mouse = r == 5 && c == 21;  // the driver's cursor, inverted
+      if (bar || mouse) continue;
+      ASSERT_EQ(cell.fg, 15) << "row " << r + 1 << " column " << c + 1;
+      ASSERT_EQ(cell.bg, 0) << "row " << r + 1 << " column " << c + 1;
+    }
+  }
+  ExpectLabelColours(1, 0, 7);
+  EXPECT_EQ(screen().Cell(5, 21).bg, 7) << "mouse cursor at row 6, column 22";
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, MenuOnTerminal,
+                         ::testing::Values("xterm-256color", "tmux-256color", "screen-256color",
+                                           "linux"));
+
+TEST_F(ProgramOnPty, CursorKeysMoveTheBar) {
+  Start();
+  ToMenu();
+  ASSERT_EQ(BarItem(), 1);
+  p_->Send("\x1bOB");  // cursor down, as the terminal sends it in keypad mode
+  ASSERT_TRUE(p_->WaitUntil([&] { return BarItem() == 2; }, 5s)) << screen().Dump();
+  ExpectLabelColours(1, 15, 0);
+  ExpectLabelColours(2, 0, 7);
+  screen().Key(VTERM_KEY_DOWN);
+  screen().Key(VTERM_KEY_UP);
+  screen().Key(VTERM_KEY_UP);
+  p_->WaitQuiet(300ms);
+  // Every cycle flushes the keyboard first, so keys typed together may be
+  // lost; the bar stays within the items.
+  EXPECT_GE(BarItem(), 1);
+  EXPECT_LE(BarItem(), 3);
+}
+
+TEST_F(ProgramOnPty, MonitorSelectionWritesTheConfiguration) {
+  Start();
+  ToMenu();
+  p_->Send("4");
+  ASSERT_TRUE(p_->WaitForText(7, 14, "Please select a monitor type.")) << screen().Dump();
+  ASSERT_TRUE(p_->WaitForText(14, 31, " < 1 > < 2 > < 3 >")) << screen().Dump();
+  p_->Send("2");
+  ASSERT_TRUE(WaitForMenu()) << screen().Dump();
+  EXPECT_TRUE(p_->WaitForText(6, 4, "Monitor: EGA/VGA")) << screen().Dump();
+  const std::string inf = DiskInf();
+  EXPECT_NE(inf.find("\r\n 1 \r\n 0 \r\n"), std::string::npos) << inf;
+}
+
+TEST_F(ProgramOnPty, AMissingModuleShowsTheErrorScreen) {
+  std::filesystem::remove(dir_.path() / "vellomir.mod");
+  Start();
+  ToMenu();
+  p_->Send("1");
+  ASSERT_TRUE(p_->WaitForText(8, 19, "Error Number:  53 ")) << screen().Dump();
+  EXPECT_TRUE(p_->WaitForText(10, 28, "  Needed FILE not Found! ")) << screen().Dump();
+  EXPECT_TRUE(p_->WaitForText(18, 19, "Press RETURN to go on:")) << screen().Dump();
+  p_->Send("\r");
+  EXPECT_TRUE(WaitForMenu()) << screen().Dump();
+  EXPECT_EQ(BarItem(), 1);
+}
+
+class ClickOnTerminal : public ProgramOnPty, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ClickOnTerminal, AClickOnAnItemChoosesIt) {
+  Start({}, GetParam());
+  ToMenu();
+  ASSERT_NE(screen().mouse_mode(), VTERM_PROP_MOUSE_NONE);
+  // Move over the menu and click item 4 (row 13, column 40).
+  screen().MouseMove(20, 70);
+  screen().MouseMove(12, 39);
+  screen().MouseButton(1, true);
+  screen().MouseButton(1, false);
+  ASSERT_TRUE(p_->WaitForText(7, 14, "Please select a monitor type.")) << screen().Dump();
+  // The second button backs out of the prompt.
+  screen().MouseButton(3, true);
+  screen().MouseButton(3, false);
+  EXPECT_TRUE(WaitForMenu()) << screen().Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ClickOnTerminal,
+                         ::testing::Values("xterm-256color", "tmux-256color"));
+
+TEST_F(ProgramOnPty, AModuleIsStartedInPlaceOnARestoredTerminal) {
+  Start();
+  ToMenu();
+  p_->Send("1");
+  const std::string started =
+      "Vellomir Drill module started (process " + std::to_string(p_->pid()) + ")";
+  ASSERT_TRUE(p_->WaitUntil(
+      [&] {
+        for (int r = 0; r < 25; ++r) {
+          if (screen().Row(r).rfind(started, 0) == 0) return true;
+        }
+        return false;
+      },
+      15s))
+      << screen().Dump();
+  EXPECT_EQ(p_->WaitForExit(), 0);
+  ExpectTerminalRestored();
+}
+
+TEST_F(ProgramOnPty, AKeyCutsTheTitleShort) {
+  Start();
+  ASSERT_TRUE(p_->WaitForText(0, 5, "T")) << screen().Dump();
+  p_->Send("x");
+  bool third_line = false;
+  ASSERT_TRUE(p_->WaitUntil(
+      [&] {
+        third_line = third_line || screen().Text(2, 5, 8) == "presents";
+        return screen().Text(14, 29, 16) == " 6 - EXIT to DOS";
+      },
+      5s))
+      << "the menu did not come within 5 s of the key\n"
+      << screen().Dump();
+  EXPECT_FALSE(third_line) << "the title went on after the key";
+}
+
+TEST_F(ProgramOnPty, TheTitleShowsItsLinesTheLogoAndItsBlink) {
+  Start();
+  ASSERT_TRUE(p_->WaitForText(6, 36, "Quillon!", 20s)) << screen().Dump();
+  ASSERT_TRUE(p_->WaitForText(9, 33, " Tinkerwell", 10s)) << screen().Dump();
+  EXPECT_TRUE(p_->WaitForText(10, 33, "S o f t w a r e")) << screen().Dump();
+  EXPECT_TRUE(screen().Row(2).find("presents a training system") != std::string::npos);
+  // The logo's frame: a line of box drawing above the lettering.
+  EXPECT_NE(screen().Row(8).find("\u2500\u2500\u2500\u2500"), std::string::npos) << screen().Dump();
+  // The figure below the divider blinks: its cells change while it does.
+  const auto figure = [&] {
+    std::string s;
+    for (int r = 12; r <= 15; ++r) s += screen().Text(r, 30, 22);
+    return s;
+  };
+  std::vector<std::string> seen{figure()};
+  p_->WaitUntil(
+      [&] {
+        if (figure() != seen.back()) seen.push_back(figure());
+        return seen.size() >= 3;
+      },
+      8s);
+  EXPECT_GE(seen.size(), 3u) << "the figure did not blink";
+}
+
+TEST_F(ProgramOnPty, TheExitItemLeavesTheTerminalAsItWas) {
+  Start();
+  ToMenu();
+  p_->Send("6");
+  EXPECT_EQ(p_->WaitForExit(), 0);
+  ExpectTerminalRestored();
+}
+
+TEST_F(ProgramOnPty, SigtermLeavesTheTerminalAsItWas) {
+  Start();
+  ToMenu();
+  p_->Signal(SIGTERM);
+  EXPECT_EQ(p_->WaitForExit(), 128 + SIGTERM);
+  ExpectTerminalRestored();
+}
+
+TEST_F(ProgramOnPty, CtrlCEndsTheProgramLikeABreak) {
+  Start();
+  ToMenu();
+  p_->Send("\x03");
+  EXPECT_EQ(p_->WaitForExit(), 130);
+  ExpectTerminalRestored();
+}
+
+TEST_F(ProgramOnPty, CtrlZSuspendsAndAResumeRedraws) {
+  Start({}, "xterm-256color", 25, 80, false, true);
+  ToMenu();
+  screen().Key(VTERM_KEY_DOWN);
+  ASSERT_TRUE(p_->WaitUntil([&] { return BarItem() == 2; }, 5s)) << screen().Dump();
+  p_->Send("\x1a");
+  ASSERT_TRUE(p_->WaitForStop()) << screen().Dump();
+  p_->WaitQuiet(100ms);
+  ExpectTerminalRestored();
+  p_->Continue();
+  ASSERT_TRUE(WaitForMenu()) << "not redrawn after the resume\n" << screen().Dump();
+  EXPECT_TRUE(screen().alt_screen());
+  EXPECT_EQ(BarItem(), 2);
+  EXPECT_EQ(screen().mouse_mode(), VTERM_PROP_MOUSE_MOVE);
+  screen().Key(VTERM_KEY_DOWN);
+  EXPECT_TRUE(p_->WaitUntil([&] { return BarItem() == 3; }, 5s)) << screen().Dump();
+  p_->Send("6");
+  EXPECT_EQ(p_->WaitForExit(), 0);
+  ExpectTerminalRestored();
+}
+
+class DeadlySignal : public ProgramOnPty, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DeadlySignal, LeavesTheTerminalAsItWas) {
+  Start();
+  ToMenu();
+  p_->Signal(GetParam());
+  const auto status = p_->WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_NE(*status, 0);
+  ExpectTerminalRestored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Crashes, DeadlySignal, ::testing::Values(SIGSEGV, SIGABRT, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_F(ProgramOnPty, ATooSmallTerminalWaitsWithANoticeUntilItIsLargeEnough) {
+  Start({}, "xterm-256color", 20, 60);
+  ASSERT_TRUE(p_->WaitUntil(
+      [&] { return screen().Row(0).find("at least 80 x 25") != std::string::npos; }, 10s))
+      << screen().Dump();
+  p_->Resize(25, 80);
+  ASSERT_TRUE(p_->WaitForText(0, 5, "T")) << screen().Dump();
+  p_->Send(" ");
+  EXPECT_TRUE(WaitForMenu()) << screen().Dump();
+}
+
+TEST_F(ProgramOnPty, AnUnknownTerminalTypeEndsWithAMessage) {
+  Start({}, "no-such-terminal");
+  EXPECT_EQ(p_->WaitForExit(), 2);
+  EXPECT_NE(screen().Row(0).find("cannot use the terminal"), std::string::npos) << screen().Dump();
+  ExpectTerminalRestored();
+}
+
+class HdRun : public ProgramOnPty, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HdRun, WritesNothingToTheTerminal) {
+  Start({"HD"}, "xterm-256color", 25, 80, GetParam());
+  EXPECT_EQ(p_->WaitForExit(), 0);
+  p_->WaitQuiet(100ms);
+  EXPECT_EQ(p_->bytes_received(), 0u) << screen().Dump();
+  ExpectTerminalRestored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sound, HdRun, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WithSound" : "Silent"; });
+
+}  // namespace
+}  // namespace quillon::e2e
