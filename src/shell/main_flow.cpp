@@ -20,7 +20,7 @@ const std::array<const char*, 8> kDataText = {
     "EXIT to DOS",
 };
 
-void Startup(Program& p) {
+void SetStartupState(Program& p) {
   StartupState& s = p.startup;
   s.TitleText = "Quillon!";
   p.mouse.MouseWanted = 1;
@@ -32,6 +32,11 @@ void Startup(Program& p) {
   s.Pi = 3.1416f;
   s.ScreenWidth = 80;
   for (int i = 1; i <= 5; ++i) s.PresentationLines[i] = kDataText[i - 1];
+}
+
+void Startup(Program& p) {
+  SetStartupState(p);
+  StartupState& s = p.startup;
   s.HdMode = 0;
   s.SkipTitle = 0;
   s.CommandTail = p.rt.CommandTail();

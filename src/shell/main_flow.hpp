@@ -16,7 +16,11 @@ extern const std::array<const char*, 8> kDataText;
 // inside the error screen.
 int MainFlow(Program& p);
 
-// The start-up steps up to the configuration load (steps 1 to 9).
+// Sets the start-up state: the title text, the named constants and flags,
+// and title lines 1 to 5 from the data text.
+void SetStartupState(Program& p);
+
+// The start-up steps up to the configuration load.
 void Startup(Program& p);
 
 // Menu item 6: clears the screen and ends the program.

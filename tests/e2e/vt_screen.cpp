@@ -1,30 +1,8 @@
 #include "vt_screen.hpp"
 
+#include "pc/cp437.hpp"
+
 namespace quillon::e2e {
-
-namespace {
-
-std::string Utf8(char32_t cp) {
-  std::string s;
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (cp >> 18));
-    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return s;
-}
-
-}  // namespace
 
 VtScreen::VtScreen(int rows, int cols, std::function<void(std::string_view)> write)
     : rows_(rows), cols_(cols), write_(std::move(write)) {
@@ -71,7 +49,7 @@ ScreenCell VtScreen::Cell(int row, int col) const {
   ScreenCell out;
   if (!vterm_screen_get_cell(screen_, VTermPos{row, col}, &c)) return out;
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i)
-    out.text += Utf8(c.chars[i]);
+    out.text += pc::Utf8(c.chars[i]);
   if (out.text.empty()) out.text = " ";
   if (VTERM_COLOR_IS_INDEXED(&c.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&c.fg)) {
     out.fg = c.fg.indexed.idx;

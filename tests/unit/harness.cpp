@@ -64,17 +64,7 @@ std::uint8_t Harness::Attr(int row, int col) const {
 void Harness::Script(std::string_view script) { frontend.Append(headless::ParseScript(script)); }
 
 void InitStartupState(Program& p) {
-  StartupState& s = p.startup;
-  s.TitleText = "Quillon!";
-  p.mouse.MouseWanted = 1;
-  s.EscapeKey = 27;
-  s.ReturnKey = 13;
-  s.False = 0;
-  s.True = 1;
-  p.menu.MenuDone = 0;
-  s.Pi = 3.1416f;
-  s.ScreenWidth = 80;
-  for (int i = 1; i <= 5; ++i) s.PresentationLines[i] = kDataText[i - 1];
+  SetStartupState(p);
   for (int i = 4; i <= 6; ++i) p.menu.MenuItems[i] = kDataText[i + 1];
 }
 
