@@ -68,7 +68,8 @@ double Val(std::string_view s) {
       ++j;
       edigits = true;
     }
-    if (edigits) v *= std::pow(10.0, esign * e);
+    // A zero stays zero whatever the exponent (0 x inf would be no number).
+    if (edigits && v != 0) v *= std::pow(10.0, esign * e);
   }
   if (!std::isfinite(v)) v = HUGE_VAL;
   return sign * v;

@@ -24,7 +24,7 @@ TEST(TextServices, ValReadsTheLeadingNumber) {
     double value;
   } cases[] = {{"1", 1},       {" 1 ", 1},   {"1.0", 1},   {"+1", 1},    {"abc", 0},
                {"", 0},        {"\t\n 42x", 42}, {"-3.5", -3.5}, {"12,5", 12}, {"1e3", 1000},
-               {"- 4", 0},     {".5", 0.5},  {"7 8", 7}};
+               {"- 4", 0},     {".5", 0.5},  {"7 8", 7},     {"0E999", 0}, {"-0e99999", 0}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(Val(c.text), c.value) << '"' << c.text << '"';
 }
 
