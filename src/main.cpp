@@ -23,10 +23,9 @@
 #else
 #undef QUILLON_HAVE_TERMINAL
 #endif
-#if defined(QUILLON_HAVE_WINDOW) && __has_include("frontends/window/window.hpp") && \
-    __has_include("frontends/audio/sdl_speaker.hpp")
-#include "frontends/audio/sdl_speaker.hpp"
-#include "frontends/window/window.hpp"
+// The window and the speaker on SDL come from a plugin loaded on first use.
+#if defined(QUILLON_HAVE_WINDOW) && __has_include("frontends/sdl_plugin/sdl_loader.hpp")
+#include "frontends/sdl_plugin/sdl_loader.hpp"
 #else
 #undef QUILLON_HAVE_WINDOW
 #endif
@@ -147,7 +146,9 @@ class LazyFrontEnd final : public FrontEnd {
   std::unique_ptr<FrontEnd> real_;
 };
 
-bool HaveDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
+bool HaveDisplay() {
+  return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
 
 std::string ReadFile(const std::string& path, bool& ok) {
   std::ifstream in(path, std::ios::binary);
@@ -189,7 +190,8 @@ int RunHeadless(const Options& o) {
   } catch (const quillon::ProgramEnd& e) {
     status = e.status;
   } catch (const quillon::headless::ScriptEnd&) {
-    if (o.snapshots.empty()) std::fputs(quillon::headless::ScreenText(machine.video).c_str(), stdout);
+    if (o.snapshots.empty())
+      std::fputs(quillon::headless::ScreenText(machine.video).c_str(), stdout);
     status = quillon::headless::kScriptEndStatus;
   } catch (const quillon::FatalError& e) {
     std::fprintf(stderr, "quillon: run-time error %d in the error handler\n", e.number);
@@ -232,7 +234,7 @@ int RunInteractive(const Options& o) {
     machine.mouse.Install(machine.interrupts);
     frontend = std::make_unique<LazyFrontEnd>([explicit_window](Machine& m) {
       std::string error;
-      auto f = quillon::window::CreateWindowFrontEnd(m, error);
+      auto f = quillon::sdl_plugin::CreateWindowFrontEnd(m, error);
       if (f) return f;
 #ifdef QUILLON_HAVE_TERMINAL
       if (!explicit_window && quillon::terminal::Available()) {
@@ -262,9 +264,10 @@ int RunInteractive(const Options& o) {
   quillon::Program program(rt);
 #ifdef QUILLON_HAVE_WINDOW
   std::unique_ptr<quillon::pc::SpeakerSink> speaker;
-  // An "HD" run plays nothing, so it opens no audio device either.
+  // An "HD" run plays nothing, so it opens no audio device either (nor
+  // loads SDL). Without the plugin the speaker stays silent.
   if (o.sound && quillon::Upper(rt.CommandTail()) != "HD") {
-    speaker = quillon::audio::CreateSdlSpeaker();
+    speaker = quillon::sdl_plugin::CreateSpeaker();
     machine.SetSpeaker(speaker.get());
   }
 #endif

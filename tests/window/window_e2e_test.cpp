@@ -60,7 +60,9 @@ class Package {
 // quillon started in a package directory, stdout and stderr to files there.
 class Quillon {
  public:
-  Quillon(const Package& package, const std::vector<std::string>& args) : package_(package) {
+  Quillon(const Package& package, const std::vector<std::string>& args,
+          const std::string& binary = QUILLON_BINARY)
+      : package_(package) {
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(package.dir().c_str()) != 0) _exit(120);
@@ -77,10 +79,10 @@ class Quillon {
       const std::string options = std::string(asan ? asan : "") + ":detect_leaks=0";
       setenv("ASAN_OPTIONS", options.c_str(), 1);
       std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(QUILLON_BINARY));
+      argv.push_back(const_cast<char*>(binary.c_str()));
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
-      execv(QUILLON_BINARY, argv.data());
+      execv(binary.c_str(), argv.data());
       _exit(127);
     }
   }
@@ -325,6 +327,21 @@ TEST_F(WindowTest, CloseButtonEndsTheProgramCleanly) {
   x_.RequestClose(w);
   EXPECT_EQ(q.WaitExit(seconds(10)), 0);
   EXPECT_EQ(q.Stderr(), "");
+  EXPECT_FALSE(x_.Find("Quillon"));
+}
+
+// The window comes from a plugin beside the program; a program copied away
+// from it says why it cannot open one.
+TEST_F(WindowTest, WithoutItsPluginTheProgramSaysWhyItOpensNoWindow) {
+  Package p;
+  const fs::path alone = p.dir() / "quillon-alone";
+  fs::copy_file(QUILLON_BINARY, alone);
+  Quillon q(p, {"--display=window", "--no-sound"}, alone.string());
+  EXPECT_EQ(q.WaitExit(seconds(20)), 2);
+  EXPECT_NE(
+      q.Stderr().find("cannot open a window: libquillon_sdl.so is neither in " + p.dir().string()),
+      std::string::npos)
+      << q.Stderr();
   EXPECT_FALSE(x_.Find("Quillon"));
 }
 

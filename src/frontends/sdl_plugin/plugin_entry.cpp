@@ -1,0 +1,23 @@
+// The entry points of libquillon_sdl.so; everything else in it is hidden.
+#include "frontends/audio/sdl_speaker.hpp"
+#include "frontends/sdl_plugin/sdl_plugin.hpp"
+#include "frontends/window/window.hpp"
+
+#define QUILLON_EXPORT __attribute__((visibility("default")))
+
+extern "C" {
+
+QUILLON_EXPORT int quillon_sdl_interface() {
+  return quillon::sdl_plugin::kInterface;
+}
+
+QUILLON_EXPORT quillon::pc::FrontEnd* quillon_sdl_create_window(quillon::pc::Machine* m,
+                                                                std::string* error) {
+  return quillon::window::CreateWindowFrontEnd(*m, *error).release();
+}
+
+QUILLON_EXPORT quillon::pc::SpeakerSink* quillon_sdl_create_speaker() {
+  return quillon::audio::CreateSdlSpeaker().release();
+}
+
+}  // extern "C"

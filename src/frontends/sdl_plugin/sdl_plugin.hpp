@@ -1,0 +1,44 @@
+// The SDL front ends (the window and the speaker) are built as a plugin,
+// libquillon_sdl.so, that the program loads only when it opens a window or
+// plays sound, so a terminal or "HD" run never maps SDL and the libraries it
+// pulls in. The plugin does not carry the emulated PC: Machine, Video, the
+// mouse driver, the renderer and the fonts come from the executable, which
+// exports them, so each exists once in the process.
+#pragma once
+
+#include <string>
+
+namespace quillon::pc {
+class FrontEnd;
+class Machine;
+class SpeakerSink;
+}  // namespace quillon::pc
+
+namespace quillon::sdl_plugin {
+
+inline constexpr const char* kFileName = "libquillon_sdl.so";
+
+// Raised whenever the entry points below or what they exchange change, so
+// that a program never runs with a plugin built for another.
+inline constexpr int kInterface = 1;
+
+inline constexpr const char* kInterfaceSymbol = "quillon_sdl_interface";
+inline constexpr const char* kCreateWindowSymbol = "quillon_sdl_create_window";
+inline constexpr const char* kCreateSpeakerSymbol = "quillon_sdl_create_speaker";
+
+using InterfaceFn = int();
+using CreateWindowFn = pc::FrontEnd*(pc::Machine* m, std::string* error);
+using CreateSpeakerFn = pc::SpeakerSink*();
+
+}  // namespace quillon::sdl_plugin
+
+extern "C" {
+// kInterface of the plugin's build.
+int quillon_sdl_interface();
+// quillon::window::CreateWindowFrontEnd: the window, owned by the caller, or
+// nullptr with *error set.
+quillon::pc::FrontEnd* quillon_sdl_create_window(quillon::pc::Machine* m, std::string* error);
+// quillon::audio::CreateSdlSpeaker: a sink owned by the caller, silent when
+// no audio device opens.
+quillon::pc::SpeakerSink* quillon_sdl_create_speaker();
+}
