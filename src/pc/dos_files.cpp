@@ -67,14 +67,16 @@ std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// ENOENT means "path not found" when the directory the file should be in is
-// itself missing (or was removed while it was the current directory).
+// True when the directory a file at path would be in is missing (or was
+// removed while it was the current directory).
+bool DirectoryGone(const std::string& path) {
+  struct stat st {};
+  return stat(DirectoryOf(path).c_str(), &st) != 0 || st.st_nlink == 0;
+}
+
+// ENOENT means "path not found" when the directory itself is missing.
 int OpenError(int e, const std::string& path) {
-  if (e == ENOENT) {
-    struct stat st{};
-    const std::string dir = DirectoryOf(path);
-    if (stat(dir.c_str(), &st) != 0 || st.st_nlink == 0) return err::kPathNotFound;
-  }
+  if (e == ENOENT && DirectoryGone(path)) return err::kPathNotFound;
   return ErrorFromErrno(e);
 }
 
@@ -114,7 +116,7 @@ struct DosFiles::File {
       const int e = errno;
       in.clear();
       in_pos = 0;
-      Raise(e == EISDIR ? err::kPathFileAccessError : ErrorFromErrno(e));
+      Raise(ErrorFromErrno(e));
     }
     in.resize(static_cast<std::size_t>(n));
     in_pos = 0;
@@ -176,9 +178,8 @@ void DosFiles::Open(const std::string& name, FileMode mode, int number, int reco
       ::close(old_fd);
       Raise(err::kPathFileAccessError);
     }
-  } else {
-    struct stat st{};
-    if (stat(DirectoryOf(target).c_str(), &st) != 0 || st.st_nlink == 0) Raise(err::kPathNotFound);
+  } else if (DirectoryGone(target)) {
+    Raise(err::kPathNotFound);
   }
 
   const bool shared = f->has_old && (f->old.st_nlink > 1 || !S_ISREG(f->old.st_mode));

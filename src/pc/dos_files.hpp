@@ -20,7 +20,8 @@ enum class FileMode { kInput, kOutput };
 
 // Maps an errno value from opening, reading or writing a file to a run-time
 // error number:
-//   ENOENT 53 (76 when the directory itself is missing), ENOTDIR ELOOP 76,
+//   ENOENT 53 (DosFiles::Open gives 76 when the directory itself is
+//   missing), ENOTDIR ELOOP 76,
 //   EMFILE ENFILE 67, EACCES EPERM EISDIR ETXTBSY EEXIST 75, EROFS 70,
 //   ENOSPC EDQUOT EFBIG 61, EIO 57, ENXIO ENODEV 68, EBUSY EAGAIN ETIMEDOUT 71,
 //   ENAMETOOLONG EINVAL EILSEQ 64, EBADF 52, anything else 57 (general failure).

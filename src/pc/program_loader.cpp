@@ -41,9 +41,7 @@ void CheckProgram(const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos) throw RuntimeError(err::kBadFileName);
   const std::string path = LocalPath(name);
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) {
-    throw RuntimeError(errno == ENOENT ? err::kFileNotFound : ErrorFromErrno(errno));
-  }
+  if (::stat(path.c_str(), &st) != 0) throw RuntimeError(ErrorFromErrno(errno));
   if (S_ISDIR(st.st_mode) || ::access(path.c_str(), X_OK) != 0)
     throw RuntimeError(err::kPathFileAccessError);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -62,9 +60,7 @@ int ExecProgram(const std::string& name) {
   char* argv[] = {const_cast<char*>(name.c_str()), nullptr};
   ::execve(path.c_str(), argv, environ);
   const int e = errno;
-  if (e == ENOENT) return err::kFileNotFound;
-  if (e == ENOEXEC) return err::kBadFileMode;
-  return ErrorFromErrno(e);
+  return e == ENOEXEC ? err::kBadFileMode : ErrorFromErrno(e);
 }
 
 }  // namespace quillon::pc
