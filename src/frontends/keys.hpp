@@ -43,7 +43,7 @@ enum class Key {
 
 // The PC key string of a key: one character, or code 0 and the scan code.
 inline std::string PcKey(Key key) {
-  const auto ext = [](unsigned char scan) { return std::string{'\0', static_cast<char>(scan)}; };
+  const auto ext = pc::ExtendedKey;
   switch (key) {
     case Key::kEnter:
       return "\r";
@@ -93,7 +93,7 @@ inline std::optional<std::string> PcAltKey(char c) {
   if (c >= '1' && c <= '9') scan = static_cast<unsigned char>(120 + (c - '1'));
   if (c == '0') scan = 129;
   if (scan == 0) return std::nullopt;
-  return std::string{'\0', static_cast<char>(scan)};
+  return pc::ExtendedKey(scan);
 }
 
 // Ctrl plus a letter: the control character (Ctrl+A is 1 .. Ctrl+Z 26).

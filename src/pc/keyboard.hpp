@@ -8,6 +8,11 @@
 
 namespace quillon::pc {
 
+// The key string of an extended key: code 0, then the scan code.
+inline std::string ExtendedKey(unsigned char scan) {
+  return std::string{'\0', static_cast<char>(scan)};
+}
+
 class Keyboard {
  public:
   // Like the BIOS buffer the queue holds 15 keys; further keys are dropped.
@@ -16,7 +21,7 @@ class Keyboard {
   // Queues one key string (1 or 2 bytes); returns false when the queue is full.
   bool Push(std::string key);
   bool PushChar(char c) { return Push(std::string(1, c)); }
-  bool PushExtended(unsigned char scan) { return Push(std::string{'\0', static_cast<char>(scan)}); }
+  bool PushExtended(unsigned char scan) { return Push(ExtendedKey(scan)); }
   // Removes and returns the next key, or "" when none waits.
   std::string Pop();
   // Removes one character only: an extended key yields code 0 now and leaves

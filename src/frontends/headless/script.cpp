@@ -15,8 +15,6 @@ std::string UpperAscii(std::string_view s) {
   return r;
 }
 
-std::string Extended(unsigned char scan) { return std::string{'\0', static_cast<char>(scan)}; }
-
 bool ParseInt(std::string_view s, int& out) {
   if (s.empty() || s.size() > 9) return false;
   int v = 0;
@@ -45,25 +43,34 @@ std::optional<std::string> KeyByName(std::string_view name) {
     std::string key;
   };
   static const Named kNames[] = {
-      {"ENTER", "\r"},           {"RETURN", "\r"},          {"ESC", "\x1b"},
-      {"TAB", "\t"},             {"SPACE", " "},            {"BACKSPACE", "\b"},
-      {"UP", Extended(pc::scan::kUp)},       {"DOWN", Extended(pc::scan::kDown)},
-      {"LEFT", Extended(pc::scan::kLeft)},   {"RIGHT", Extended(pc::scan::kRight)},
-      {"HOME", Extended(pc::scan::kHome)},   {"END", Extended(pc::scan::kEnd)},
-      {"PGUP", Extended(pc::scan::kPgUp)},   {"PGDN", Extended(pc::scan::kPgDn)},
-      {"INS", Extended(pc::scan::kIns)},     {"DEL", Extended(pc::scan::kDel)},
+      {"ENTER", "\r"},
+      {"RETURN", "\r"},
+      {"ESC", "\x1b"},
+      {"TAB", "\t"},
+      {"SPACE", " "},
+      {"BACKSPACE", "\b"},
+      {"UP", pc::ExtendedKey(pc::scan::kUp)},
+      {"DOWN", pc::ExtendedKey(pc::scan::kDown)},
+      {"LEFT", pc::ExtendedKey(pc::scan::kLeft)},
+      {"RIGHT", pc::ExtendedKey(pc::scan::kRight)},
+      {"HOME", pc::ExtendedKey(pc::scan::kHome)},
+      {"END", pc::ExtendedKey(pc::scan::kEnd)},
+      {"PGUP", pc::ExtendedKey(pc::scan::kPgUp)},
+      {"PGDN", pc::ExtendedKey(pc::scan::kPgDn)},
+      {"INS", pc::ExtendedKey(pc::scan::kIns)},
+      {"DEL", pc::ExtendedKey(pc::scan::kDel)},
   };
   for (const Named& k : kNames)
     if (n == k.name) return k.key;
   int v = 0;
   if (n.size() >= 2 && n[0] == 'F' && ParseInt(n.substr(1), v) && v >= 1 && v <= 10)
-    return Extended(static_cast<unsigned char>(pc::scan::kF1 + v - 1));
+    return pc::ExtendedKey(static_cast<unsigned char>(pc::scan::kF1 + v - 1));
   if (n.size() == 5 && n.rfind("ALT+", 0) == 0 && pc::scan::AltLetter(n[4]) != 0)
-    return Extended(pc::scan::AltLetter(n[4]));
+    return pc::ExtendedKey(pc::scan::AltLetter(n[4]));
   if (n.rfind("CODE:", 0) == 0 && ParseInt(n.substr(5), v) && v <= 255)
     return std::string(1, static_cast<char>(v));
   if (n.rfind("EXT:", 0) == 0 && ParseInt(n.substr(4), v) && v <= 255)
-    return Extended(static_cast<unsigned char>(v));
+    return pc::ExtendedKey(static_cast<unsigned char>(v));
   return std::nullopt;
 }
 
