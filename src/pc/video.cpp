@@ -62,6 +62,17 @@ void Video::DrawGlyph(int row, int col, std::uint8_t ch) {
   Changed();
 }
 
+std::array<std::uint8_t, 8> Video::CellRows(int row, int col) const {
+  std::array<std::uint8_t, 8> rows{};
+  for (int y = 0; y < 8; ++y) {
+    const std::uint8_t* p = &bitmap_[static_cast<std::size_t>((row * 8 + y) * kWidth + col * 8)];
+    unsigned bits = 0;
+    for (int x = 0; x < 8; ++x) bits = (bits << 1) | (p[x] != 0 ? 1u : 0u);
+    rows[y] = static_cast<std::uint8_t>(bits);
+  }
+  return rows;
+}
+
 void Video::SetCursor(int row, int col) {
   if (row == cursor_row_ && col == cursor_col_) return;
   cursor_row_ = row;

@@ -44,6 +44,9 @@ class Video {
   // Draws the 8 x 8 glyph of ch into the bitmap cell (row, col): lit pixels
   // in colour 1, the rest of the cell dark.
   void DrawGlyph(int row, int col, std::uint8_t ch);
+  // The pixels of the bitmap cell (row, col) as eight rows of the font's
+  // form, bit 7 the leftmost pixel.
+  std::array<std::uint8_t, 8> CellRows(int row, int col) const;
 
   int cursor_row() const { return cursor_row_; }
   int cursor_col() const { return cursor_col_; }

@@ -80,12 +80,7 @@ namespace {
 // The character whose 8 x 8 glyph equals a graphics cell, -1 when none.
 int CellCharacter(const pc::Video& v, int row, int col) {
   const auto& font = pc::Font8x8();
-  std::uint8_t rows[8];
-  for (int y = 0; y < 8; ++y) {
-    std::uint8_t bits = 0;
-    for (int x = 0; x < 8; ++x) bits = static_cast<std::uint8_t>(bits << 1 | v.pixel(col * 8 + x, row * 8 + y));
-    rows[y] = bits;
-  }
+  const std::array<std::uint8_t, 8> rows = v.CellRows(row, col);
   bool dark = true;
   for (std::uint8_t r : rows) dark = dark && r == 0;
   if (dark) return ' ';
