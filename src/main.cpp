@@ -17,7 +17,6 @@
 #include "shell/main_flow.hpp"
 #include "shell/program.hpp"
 #include "shell/runtime.hpp"
-#include "shell/text.hpp"
 #if defined(QUILLON_HAVE_TERMINAL) && __has_include("frontends/terminal/terminal.hpp")
 #include "frontends/terminal/terminal.hpp"
 #else
@@ -266,7 +265,7 @@ int RunInteractive(const Options& o) {
   std::unique_ptr<quillon::pc::SpeakerSink> speaker;
   // An "HD" run plays nothing, so it opens no audio device either (nor
   // loads SDL). Without the plugin the speaker stays silent.
-  if (o.sound && quillon::Upper(rt.CommandTail()) != "HD") {
+  if (o.sound && !quillon::IsHdCommand(rt.CommandTail())) {
     speaker = quillon::sdl_plugin::CreateSpeaker();
     machine.SetSpeaker(speaker.get());
   }

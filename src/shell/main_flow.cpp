@@ -34,13 +34,17 @@ void SetStartupState(Program& p) {
   for (int i = 1; i <= 5; ++i) s.PresentationLines[i] = kDataText[i - 1];
 }
 
+bool IsHdCommand(std::string_view tail) {
+  return Upper(tail) == "HD";
+}
+
 void Startup(Program& p) {
   SetStartupState(p);
   StartupState& s = p.startup;
   s.HdMode = 0;
   s.SkipTitle = 0;
   s.CommandTail = p.rt.CommandTail();
-  if (Upper(s.CommandTail) == "HD") {
+  if (IsHdCommand(s.CommandTail)) {
     s.HdMode = 1;
   } else {
     RunTitleSequence(p);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 #include "shell/program.hpp"
 
@@ -19,6 +20,10 @@ int MainFlow(Program& p);
 // Sets the start-up state: the title text, the named constants and flags,
 // and title lines 1 to 5 from the data text.
 void SetStartupState(Program& p);
+
+// True when the command tail (leading blanks removed) selects "HD" mode: the
+// title is skipped and the program ends after reading the configuration.
+bool IsHdCommand(std::string_view tail);
 
 // The start-up steps up to the configuration load.
 void Startup(Program& p);
