@@ -162,8 +162,7 @@ std::string Runtime::Inkey() {
   if (key.empty() && activity_at_empty_poll_ == activity_) {
     // Nothing but polls and mouse reads since the last empty poll: the
     // program is idle, so let the front end block until input or one tick.
-    const pc::Nanos now = m_.clock().Now();
-    m_.frontend().Wait(m_, pc::TickStart(pc::TickAt(now) + 1), true);
+    WaitForInput();
     key = m_.keyboard.Pop();
   }
   activity_at_empty_poll_ = key.empty() ? activity_ : ~0ULL;
@@ -181,10 +180,13 @@ std::string Runtime::InputKeys(int n) {
       keys += static_cast<char>(c);
       continue;
     }
-    const pc::Nanos now = m_.clock().Now();
-    m_.frontend().Wait(m_, pc::TickStart(pc::TickAt(now) + 1), true);
+    WaitForInput();
   }
   return keys;
+}
+
+void Runtime::WaitForInput() {
+  m_.frontend().Wait(m_, pc::TickStart(pc::TickAt(m_.clock().Now()) + 1), true);
 }
 
 void Runtime::WaitUntil(pc::Nanos deadline) {

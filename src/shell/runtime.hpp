@@ -125,6 +125,8 @@ class Runtime {
   // Every service but a poll and a mouse read marks activity, so that only a
   // poll after an empty poll with nothing else between may block.
   void Active() { ++activity_; }
+  // Lets the front end block until input arrives or the next timer tick.
+  void WaitForInput();
   void WaitUntil(pc::Nanos deadline);
   std::uint8_t Attribute() const;
   void PutChar(std::uint8_t ch);
