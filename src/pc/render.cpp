@@ -168,6 +168,10 @@ void Match(BitWriter& w, int length, int distance) {
   w.Bits(distance - kDistBase[d], kDistExtra[d]);
 }
 
+void Be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
 // A zlib stream of one deflate block with the fixed Huffman codes and
 // matches found through hash chains. Screens repeat a lot, so this comes
 // within a small factor of a full encoder.
@@ -228,14 +232,8 @@ std::vector<std::uint8_t> Zlib(const std::vector<std::uint8_t>& data) {
   }
   LitLen(w, 256);
   w.Flush();
-  const std::uint32_t adler = Adler32(data);
-  for (int shift = 24; shift >= 0; shift -= 8)
-    out.push_back(static_cast<std::uint8_t>(adler >> shift));
+  Be32(out, Adler32(data));
   return out;
-}
-
-void Be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
 void Chunk(std::vector<std::uint8_t>& out, const char* type,
@@ -256,7 +254,7 @@ Image RenderScreen(const Video& video, const RenderOptions& options) {
   img.height = kPictureHeight;
   img.rgb.assign(static_cast<std::size_t>(img.width) * img.height * 3, 0);
   int mouse_row = -1, mouse_col = -1;
-  if (options.mouse != nullptr && options.mouse->installed() && options.mouse->cursor_visible()) {
+  if (options.mouse != nullptr && options.mouse->cursor_shown()) {
     mouse_row = options.mouse->y() / 8;
     mouse_col = options.mouse->x() / 8;
   }

@@ -85,18 +85,10 @@ char32_t BlocksOf(const std::uint8_t rows[8]) {
 }
 
 char32_t GraphicsCellChar(const pc::Video& video, int row, int col, GraphicsStyle style) {
-  std::uint8_t rows[8];
-  const auto& bitmap = video.bitmap();
-  for (int y = 0; y < 8; ++y) {
-    const std::uint8_t* p =
-        &bitmap[static_cast<std::size_t>((row * 8 + y) * pc::Video::kWidth + col * 8)];
-    unsigned bits = 0;
-    for (int x = 0; x < 8; ++x) bits = (bits << 1) | (p[x] != 0 ? 1u : 0u);
-    rows[y] = static_cast<std::uint8_t>(bits);
-  }
+  const std::array<std::uint8_t, 8> rows = video.CellRows(row, col);
   const auto& table = GlyphTable();
-  if (const auto it = table.find(Pack(rows)); it != table.end()) return it->second;
-  return style == GraphicsStyle::kBraille ? BrailleOf(rows) : BlocksOf(rows);
+  if (const auto it = table.find(Pack(rows.data())); it != table.end()) return it->second;
+  return style == GraphicsStyle::kBraille ? BrailleOf(rows.data()) : BlocksOf(rows.data());
 }
 
 ViewCell ViewAt(const pc::Video& video, const pc::MouseDriver* mouse, int row, int col,
@@ -108,8 +100,7 @@ ViewCell ViewAt(const pc::Video& video, const pc::MouseDriver* mouse, int row, i
     const pc::Cell& c = video.cell(row, col);
     v = ViewCell{c.ch == 0 ? U' ' : pc::Cp437ToUnicode(c.ch), c.attr};
   }
-  if (mouse && mouse->installed() && mouse->cursor_visible() && mouse->y() / 8 == row &&
-      mouse->x() / 8 == col) {
+  if (mouse && mouse->cursor_shown() && mouse->y() / 8 == row && mouse->x() / 8 == col) {
     v.attr = MouseCursorAttr(v.attr);
   }
   return v;

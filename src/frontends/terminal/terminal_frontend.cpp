@@ -50,8 +50,13 @@ std::string WithParameter(const std::string& capability, int value, const char* 
   return s != nullptr ? s : fallback;
 }
 
-int DupCloexec(int fd) {
-  return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+// A stream on a close-on-exec copy of fd, or nullptr (and no copy left open).
+std::FILE* StreamOnCopy(int fd, const char* mode) {
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return nullptr;
+  std::FILE* f = fdopen(copy, mode);
+  if (f == nullptr) close(copy);
+  return f;
 }
 
 }  // namespace
@@ -84,8 +89,8 @@ void TerminalFrontEnd::Start() {
   // The handlers go in before ncurses starts, so that ncurses leaves these
   // signals to us.
   signals_ = std::make_unique<SignalGuard>();
-  out_ = fdopen(DupCloexec(config_.out_fd), "w");
-  in_ = fdopen(DupCloexec(config_.in_fd), "r");
+  out_ = StreamOnCopy(config_.out_fd, "w");
+  in_ = StreamOnCopy(config_.in_fd, "r");
   if (term_known_ && out_ != nullptr && in_ != nullptr) {
     screen_ = newterm(config_.term.empty() ? nullptr : config_.term.c_str(), out_, in_);
   }
@@ -340,7 +345,7 @@ void TerminalFrontEnd::Present(pc::Machine& m) {
   }
   const pc::Video& video = m.video;
   const pc::MouseDriver& mouse = m.mouse;
-  const bool mouse_visible = mouse.installed() && mouse.cursor_visible();
+  const bool mouse_visible = mouse.cursor_shown();
   const bool dirty =
       !shown_valid_ || video.generation() != shown_generation_ || video.mode() != shown_mode_ ||
       mouse_visible != shown_mouse_visible_ ||

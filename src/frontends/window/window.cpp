@@ -287,8 +287,8 @@ void WindowFrontEnd::PointerTo(int wx, int wy) {
 }
 
 void WindowFrontEnd::UpdateSystemPointer() {
-  const bool hide = m_.mouse.installed() && m_.mouse.cursor_visible() && pointer_inside_ &&
-                    area_.Contains(pointer_x_, pointer_y_);
+  const bool hide =
+      m_.mouse.cursor_shown() && pointer_inside_ && area_.Contains(pointer_x_, pointer_y_);
   const int want = hide ? SDL_DISABLE : SDL_ENABLE;
   if (want != system_pointer_) {
     SDL_ShowCursor(want);
@@ -300,7 +300,7 @@ void WindowFrontEnd::Present() {
   if (window_ == nullptr) return;
   UpdateSystemPointer();
   const pc::Video& video = m_.video;
-  const bool mouse_shown = m_.mouse.installed() && m_.mouse.cursor_visible();
+  const bool mouse_shown = m_.mouse.cursor_shown();
   const ContentKey content{video.generation(), video.touched(), mouse_shown ? m_.mouse.x() / 8 : -1,
                            mouse_shown ? m_.mouse.y() / 8 : -1};
   const bool cursor = video.mode() == 0 && video.touched() && CursorPhaseOn();
