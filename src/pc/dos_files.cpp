@@ -80,7 +80,9 @@ int OpenError(int e, const std::string& path) {
   return ErrorFromErrno(e);
 }
 
-[[noreturn]] void Raise(int number) { throw RuntimeError(number); }
+[[noreturn]] void Raise(int number) {
+  throw RuntimeError(number);
+}
 
 }  // namespace
 
@@ -98,7 +100,7 @@ struct DosFiles::File {
   std::string temp_path;
   std::string target_path;
   bool has_old = false;
-  struct stat old{};
+  struct stat old {};
 
   ~File() {
     if (fd >= 0) ::close(fd);
@@ -123,18 +125,16 @@ struct DosFiles::File {
     if (n == 0) eof = true;
   }
 
+  // Writes the pending bytes. What was written stays written even when a
+  // later write fails, so it is dropped from the pending bytes before the
+  // error is raised and never written twice.
   void Flush() {
-    std::size_t done = 0;
-    while (done < out.size()) {
-      const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        Raise(ErrorFromErrno(errno));
-      }
-      if (n == 0) Raise(err::kDiskFull);
-      done += static_cast<std::size_t>(n);
+    while (!out.empty()) {
+      const ssize_t n = ::write(fd, out.data(), out.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) Raise(n == 0 ? err::kDiskFull : ErrorFromErrno(errno));
+      out.erase(0, static_cast<std::size_t>(n));
     }
-    out.clear();
   }
 };
 
@@ -152,7 +152,7 @@ void DosFiles::Open(const std::string& name, FileMode mode, int number, int reco
   if (mode == FileMode::kInput) {
     f->fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (f->fd < 0) Raise(OpenError(errno, name));
-    struct stat st{};
+    struct stat st {};
     if (fstat(f->fd, &st) == 0 && S_ISDIR(st.st_mode)) Raise(err::kPathFileAccessError);
     files_[number] = std::move(f);
     return;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "config/config.hpp"
@@ -58,7 +59,11 @@ TEST(Readers, ItemLineAndNumber) {
       {"\"A,B\"  ,x", 'i', "A,B", "x"},
       {"\"Q\" \t\n\r\nz", 'i', "Q", "z"},
       {"a\tb\nc\r\n", 'i', "abc", ""},
-      {"ab\x1a" "cd", 'i', "ab", "\x1a" "cd"},
+      {"ab\x1a"
+       "cd",
+       'i', "ab",
+       "\x1a"
+       "cd"},
       {"\r\nnext", 'i', "", "next"},
       {" a, \"q\"\t\r\nz", 'l', " a, \"q\"\t", "z"},
       {"\r\n", 'l', "", ""},
@@ -83,7 +88,9 @@ TEST(Readers, ItemLineAndNumber) {
 }
 
 TEST(Readers, NothingLeftIsInputPastEndAndEndlessLinesOverflow) {
-  for (const char* s : {"", "\x1a", "\x1a" "abc"}) {
+  for (const char* s : {"", "\x1a",
+                        "\x1a"
+                        "abc"}) {
     StringSource a(s), b(s), c(s);
     EXPECT_EQ(ErrorOf([&] { ReadItemFrom(a); }), 62);
     EXPECT_EQ(ErrorOf([&] { ReadLineFrom(b); }), 62);
@@ -261,7 +268,7 @@ TEST(FileWrites, ReplaceKeepsModeFollowsLinksAndWritesSharedFilesInPlace) {
   WriteConfigFiles(h.p);
   EXPECT_TRUE(std::filesystem::is_symlink("DISK.INF"));
   EXPECT_EQ(h.dir.Read("real.inf"), "QUILLON\r\nabc\r\n 0 \r\n 2 \r\n");
-  struct stat st{};
+  struct stat st {};
   stat("real.inf", &st);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 
@@ -281,6 +288,38 @@ TEST(FileWrites, CloseQuietlyDropsTheNewContentAndTheTemporaryFile) {
   h.rt.CloseQuietly(2);
   EXPECT_EQ(h.dir.Read("DISK.INF"), kFloppy);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir.path()), {}), 1);
+}
+
+}  // namespace
+}  // namespace quillon
+
+namespace quillon {
+namespace {
+
+TEST(FileWrites, ASizeLimitIsDiskFullAndWrittenBytesAreNotWrittenTwice) {
+  Harness h;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{100, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int error = 0;
+    h.rt.Open("out.txt", 'O', 2, 128);
+    try {
+      h.rt.WriteText(2, std::string(300, 'a'));  // 100 bytes go, then the limit
+    } catch (const RuntimeError& e) {
+      error = e.number();
+    }
+    limit.rlim_cur = RLIM_INFINITY;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    h.rt.Close(2);  // the rest goes now
+    _exit(error == 61 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(h.dir.Read("out.txt"), std::string(300, 'a'));
 }
 
 }  // namespace
