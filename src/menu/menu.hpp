@@ -21,8 +21,7 @@ void FlushKeyboard(Program& p);
 void MouseReset(Program& p, std::int16_t& present, std::int16_t& buttons);
 void MouseShow(Program& p);
 void MouseHide(Program& p);
-void MouseRead(Program& p, std::int16_t& buttons, std::int16_t& vertical,
-               std::int16_t& horizontal);
+void MouseRead(Program& p, std::int16_t& buttons, std::int16_t& vertical, std::int16_t& horizontal);
 void MouseSetPosition(Program& p, std::int16_t vertical, std::int16_t horizontal);
 void MouseHorizontalRange(Program& p, std::int16_t minimum, std::int16_t maximum);
 void MouseVerticalRange(Program& p, std::int16_t minimum, std::int16_t maximum);

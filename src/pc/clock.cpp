@@ -14,7 +14,9 @@ Nanos RawMonotonic() {
 
 MonotonicClock::MonotonicClock() : origin_(RawMonotonic()) {}
 
-Nanos MonotonicClock::Now() const { return RawMonotonic() - origin_; }
+Nanos MonotonicClock::Now() const {
+  return RawMonotonic() - origin_;
+}
 
 void MonotonicClock::SleepUntil(Nanos t) {
   const Nanos target = origin_ + t;

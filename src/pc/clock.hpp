@@ -8,7 +8,7 @@ namespace quillon::pc {
 
 using Nanos = std::int64_t;
 
-inline constexpr std::int64_t kPitHz = 1193182;   // input clock of the timer chip
+inline constexpr std::int64_t kPitHz = 1193182;  // input clock of the timer chip
 inline constexpr std::int64_t kTickDivisor = 65536;
 inline constexpr double kTicksPerSecond = 1193182.0 / 65536.0;  // 18.2065 Hz
 inline constexpr Nanos kNanosPerSecond = 1'000'000'000;

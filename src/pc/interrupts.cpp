@@ -7,7 +7,9 @@ void InterruptTable::Set(int number, Vector v, Handler h) {
   handlers_[number & 0xFF] = std::move(h);
 }
 
-void InterruptTable::Clear(int number) { Set(number, Vector{}, nullptr); }
+void InterruptTable::Clear(int number) {
+  Set(number, Vector{}, nullptr);
+}
 
 bool InterruptTable::Call(int number, Registers& r) const {
   if (vectors_[number & 0xFF].null()) return false;

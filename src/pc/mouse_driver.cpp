@@ -29,7 +29,9 @@ void MouseDriver::Confine() {
 }
 
 void MouseDriver::Handle(Registers& r) {
-  const auto as_int = [](std::uint16_t v) { return static_cast<int>(static_cast<std::int16_t>(v)); };
+  const auto as_int = [](std::uint16_t v) {
+    return static_cast<int>(static_cast<std::int16_t>(v));
+  };
   switch (r.ax) {
     case 0:
       Reset();
@@ -83,6 +85,8 @@ void MouseDriver::Press(int mask) {
   latched_ |= mask;
 }
 
-void MouseDriver::Release(int mask) { down_ &= ~mask; }
+void MouseDriver::Release(int mask) {
+  down_ &= ~mask;
+}
 
 }  // namespace quillon::pc

@@ -18,7 +18,9 @@ extern char** environ;
 namespace quillon::pc {
 namespace {
 
-std::string LocalPath(const std::string& name) { return "./" + name; }
+std::string LocalPath(const std::string& name) {
+  return "./" + name;
+}
 
 // Marks every descriptor above standard error close-on-exec.
 void CloseOthersOnExec() {
@@ -40,7 +42,7 @@ void CloseOthersOnExec() {
 void CheckProgram(const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos) throw RuntimeError(err::kBadFileName);
   const std::string path = LocalPath(name);
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) throw RuntimeError(ErrorFromErrno(errno));
   if (S_ISDIR(st.st_mode) || ::access(path.c_str(), X_OK) != 0)
     throw RuntimeError(err::kPathFileAccessError);
@@ -49,7 +51,10 @@ void CheckProgram(const std::string& name) {
   char magic[4] = {};
   const ssize_t n = ::read(fd, magic, sizeof magic);
   ::close(fd);
-  const bool elf = n == 4 && std::memcmp(magic, "\x7f" "ELF", 4) == 0;
+  const bool elf = n == 4 && std::memcmp(magic,
+                                         "\x7f"
+                                         "ELF",
+                                         4) == 0;
   const bool script = n >= 2 && magic[0] == '#' && magic[1] == '!';
   if (!elf && !script) throw RuntimeError(err::kBadFileMode);
 }

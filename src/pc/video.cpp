@@ -6,7 +6,9 @@
 
 namespace quillon::pc {
 
-Video::Video() { cells_.fill(Cell{}); }
+Video::Video() {
+  cells_.fill(Cell{});
+}
 
 void Video::SetMode(int mode) {
   mode_ = mode;

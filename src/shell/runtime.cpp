@@ -10,7 +10,9 @@ namespace quillon {
 
 namespace {
 
-[[noreturn]] void Illegal() { throw RuntimeError(err::kIllegalFunctionCall); }
+[[noreturn]] void Illegal() {
+  throw RuntimeError(err::kIllegalFunctionCall);
+}
 
 class FileSource final : public ByteSource {
  public:
@@ -55,7 +57,9 @@ Runtime::Runtime(pc::Machine& machine, std::string command_tail)
   tail_.erase(0, first == std::string::npos ? tail_.size() : first);
 }
 
-void Runtime::EndProgram(int status) { throw ProgramEnd{status}; }
+void Runtime::EndProgram(int status) {
+  throw ProgramEnd{status};
+}
 
 void Runtime::CallByNumber(int n, std::initializer_list<std::function<void()>> routines) {
   Active();
@@ -239,7 +243,9 @@ void Runtime::Close(int number) {
   m_.files.Close(number);
 }
 
-void Runtime::CloseQuietly(int number) noexcept { m_.files.CloseQuietly(number); }
+void Runtime::CloseQuietly(int number) noexcept {
+  m_.files.CloseQuietly(number);
+}
 
 std::string Runtime::ReadItem(int number) {
   Active();
@@ -264,8 +270,12 @@ void Runtime::WriteText(int number, std::string_view text) {
   m_.files.Write(number, text);
 }
 
-void Runtime::WriteNumber(int number, double v) { WriteText(number, NumberText(v)); }
+void Runtime::WriteNumber(int number, double v) {
+  WriteText(number, NumberText(v));
+}
 
-void Runtime::WriteLineEnd(int number) { WriteText(number, "\r\n"); }
+void Runtime::WriteLineEnd(int number) {
+  WriteText(number, "\r\n");
+}
 
 }  // namespace quillon

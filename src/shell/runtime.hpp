@@ -70,7 +70,7 @@ class Runtime {
   void Screen(int mode);  // 0 or 2, else error 5; a change of mode clears
   void Color(int foreground, int background);
   void Cls();
-  void Width(int columns);  // 80 only (else error 5)
+  void Width(int columns);        // 80 only (else error 5)
   void Locate(int row, int col);  // 1..25, 1..80, else error 5
   void Print(std::string_view text);
   void EndLine();

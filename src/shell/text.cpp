@@ -17,14 +17,29 @@ std::string Upper(std::string_view s) {
     unsigned char u = c;
     if (c >= 'a' && c <= 'z') u = static_cast<unsigned char>(c - 32);
     switch (c) {
-      case 0x84: u = 0x8E; break;  // ä Ä
-      case 0x94: u = 0x99; break;  // ö Ö
-      case 0x81: u = 0x9A; break;  // ü Ü
-      case 0x82: u = 0x90; break;  // é É
-      case 0xA4: u = 0xA5; break;  // ñ Ñ
-      case 0x86: u = 0x8F; break;  // å Å
-      case 0x87: u = 0x80; break;  // ç Ç
-      default: break;
+      case 0x84:
+        u = 0x8E;
+        break;  // ä Ä
+      case 0x94:
+        u = 0x99;
+        break;  // ö Ö
+      case 0x81:
+        u = 0x9A;
+        break;  // ü Ü
+      case 0x82:
+        u = 0x90;
+        break;  // é É
+      case 0xA4:
+        u = 0xA5;
+        break;  // ñ Ñ
+      case 0x86:
+        u = 0x8F;
+        break;  // å Å
+      case 0x87:
+        u = 0x80;
+        break;  // ç Ç
+      default:
+        break;
     }
     ch = static_cast<char>(u);
   }

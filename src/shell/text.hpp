@@ -27,6 +27,8 @@ int Asc(std::string_view s);
 std::string Space(int n);
 // The part of s from position p (from 1) of length n; error 5 for p < 1 or n < 0.
 std::string Mid(std::string_view s, int p, int n);
-inline int Len(std::string_view s) { return static_cast<int>(s.size()); }
+inline int Len(std::string_view s) {
+  return static_cast<int>(s.size());
+}
 
 }  // namespace quillon

@@ -48,7 +48,9 @@ Harness::Harness(std::string_view script, std::string tail, bool mouse)
   if (mouse) machine.mouse.Install(machine.interrupts);
 }
 
-std::string Harness::Row(int row) const { return Text(row, 1, 80); }
+std::string Harness::Row(int row) const {
+  return Text(row, 1, 80);
+}
 
 std::string Harness::Text(int row, int col, int n) const {
   std::string s;
@@ -61,7 +63,9 @@ std::uint8_t Harness::Attr(int row, int col) const {
   return machine.video.cell(row - 1, col - 1).attr;
 }
 
-void Harness::Script(std::string_view script) { frontend.Append(headless::ParseScript(script)); }
+void Harness::Script(std::string_view script) {
+  frontend.Append(headless::ParseScript(script));
+}
 
 void InitStartupState(Program& p) {
   SetStartupState(p);

@@ -59,12 +59,12 @@ struct LineCase {
 
 TEST(Line, FollowsTheIdealLineWithOnePixelAStepAndBothEnds) {
   const LineCase cases[] = {
-      {10, 10, 10, 10}, {0, 0, 5, 2},      {5, 2, 0, 0},    {100, 50, 100, 20},
+      {10, 10, 10, 10}, {0, 0, 5, 2},       {5, 2, 0, 0},     {100, 50, 100, 20},
       {30, 7, 2, 7},    {200, 10, 190, 60}, {0, 199, 639, 0}, {320, 90, 302, 98},
   };
   for (const LineCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "(" << c.x1 << "," << c.y1 << ")-(" << c.x2 << ","
-                                    << c.y2 << ")");
+    SCOPED_TRACE(testing::Message()
+                 << "(" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2 << ")");
     auto v = GraphicsScreen();
     pc::DrawLine(*v, c.x1, c.y1, c.x2, c.y2, true);
     const PixelSet lit = LitPixels(*v);
@@ -132,8 +132,8 @@ TEST(Arc, QuarterArcsRunUnbrokenBetweenTheirEndsInTheirOwnQuadrant) {
       double nearest = 1e9;
       for (int i = 0; i <= 2000; ++i) {
         const double t = i * (2 * std::numbers::pi) / 2000;
-        nearest = std::min(nearest, std::hypot(dx - 10 * std::cos(t),
-                                               dy + 10 * pc::kArcAspect * std::sin(t)));
+        nearest = std::min(
+            nearest, std::hypot(dx - 10 * std::cos(t), dy + 10 * pc::kArcAspect * std::sin(t)));
       }
       EXPECT_LE(nearest, 0.75) << x << "," << y;
       // Thin: no pixel is the corner of an L between two touching pixels.
@@ -150,7 +150,9 @@ TEST(Arc, GoesCounterClockwiseThroughZeroWhenTheEndIsBelowTheStart) {
   // From straight up the long way round to the right: three quarters, the
   // upper right quarter left out.
   pc::DrawArc(*v, cx, cy, 40, kPi / 2, 0, true);
-  const int r = 40, ry = static_cast<int>(std::lround(40 * pc::kArcAspect * std::sin(std::numbers::pi / 4)));
+  const int r = 40,
+            ry =
+                static_cast<int>(std::lround(40 * pc::kArcAspect * std::sin(std::numbers::pi / 4)));
   const int rx = static_cast<int>(std::lround(r * std::cos(std::numbers::pi / 4)));
   EXPECT_TRUE(v->pixel(cx - rx, cy - ry));
   EXPECT_TRUE(v->pixel(cx - rx, cy + ry));

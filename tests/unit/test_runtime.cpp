@@ -22,9 +22,9 @@ TEST(TextServices, ValReadsTheLeadingNumber) {
   struct Case {
     const char* text;
     double value;
-  } cases[] = {{"1", 1},       {" 1 ", 1},   {"1.0", 1},   {"+1", 1},    {"abc", 0},
-               {"", 0},        {"\t\n 42x", 42}, {"-3.5", -3.5}, {"12,5", 12}, {"1e3", 1000},
-               {"- 4", 0},     {".5", 0.5},  {"7 8", 7},     {"0E999", 0}, {"-0e99999", 0}};
+  } cases[] = {{"1", 1},   {" 1 ", 1},       {"1.0", 1},     {"+1", 1},    {"abc", 0},
+               {"", 0},    {"\t\n 42x", 42}, {"-3.5", -3.5}, {"12,5", 12}, {"1e3", 1000},
+               {"- 4", 0}, {".5", 0.5},      {"7 8", 7},     {"0E999", 0}, {"-0e99999", 0}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(Val(c.text), c.value) << '"' << c.text << '"';
 }
 
@@ -57,7 +57,8 @@ TEST(Pause, CountsTicksRoundedToTheNearest) {
   struct Case {
     double seconds;
     std::int64_t ticks;
-  } cases[] = {{0.04, 1}, {0.06, 1}, {0.3, 5}, {0.4, 7}, {0.5, 9}, {0.75, 14}, {1, 18}, {2, 36}, {0, 0}};
+  } cases[] = {{0.04, 1},  {0.06, 1}, {0.3, 5}, {0.4, 7}, {0.5, 9},
+               {0.75, 14}, {1, 18},   {2, 36},  {0, 0}};
   for (const Case& c : cases) {
     Harness h;
     // Start part-way into a tick: the first tick is short.
@@ -68,7 +69,8 @@ TEST(Pause, CountsTicksRoundedToTheNearest) {
     EXPECT_EQ(h.Ticks() - before, c.ticks) << c.seconds;
     if (c.ticks > 0) {
       EXPECT_EQ(h.clock.Now(), pc::TickStart(before + c.ticks));
-      EXPECT_LT(h.clock.Now() - t0, static_cast<pc::Nanos>(c.ticks * 1e9 / pc::kTicksPerSecond) + 1);
+      EXPECT_LT(h.clock.Now() - t0,
+                static_cast<pc::Nanos>(c.ticks * 1e9 / pc::kTicksPerSecond) + 1);
     }
   }
 }

@@ -102,7 +102,8 @@ std::string ScreenText(const pc::Video& v) {
     for (int c = 0; c < pc::Video::kCols; ++c) {
       if (v.mode() == 2) {
         const int ch = CellCharacter(v, r, c);
-        s += ch < 0 ? std::string("?") : pc::Utf8(pc::Cp437ToUnicode(static_cast<std::uint8_t>(ch)));
+        s +=
+            ch < 0 ? std::string("?") : pc::Utf8(pc::Cp437ToUnicode(static_cast<std::uint8_t>(ch)));
       } else {
         s += pc::Utf8(pc::Cp437ToUnicode(v.cell(r, c).ch));
       }

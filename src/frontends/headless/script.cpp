@@ -99,7 +99,8 @@ std::vector<Event> ParseScript(std::string_view text) {
     std::vector<std::string> args;
     for (std::string a; words >> a;) args.push_back(a);
     const auto need = [&](std::size_t n) {
-      if (args.size() < n) throw ScriptError(number, command + " needs " + std::to_string(n) + " arguments");
+      if (args.size() < n)
+        throw ScriptError(number, command + " needs " + std::to_string(n) + " arguments");
     };
     const auto integer = [&](std::size_t i) {
       int v = 0;
