@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -150,11 +151,13 @@ bool HaveDisplay() {
 }
 
 std::string ReadFile(const std::string& path, bool& ok) {
+  std::error_code ec;
+  ok = std::filesystem::is_regular_file(path, ec);
   std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  ok = static_cast<bool>(in) || in.eof();
-  return s.str();
+  std::string text;
+  if (ok && in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  ok = ok && !in.bad();
+  return text;
 }
 
 int RunHeadless(const Options& o) {
