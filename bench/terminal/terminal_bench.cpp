@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "proc_stats.hpp"
 #include "pty_process.hpp"
 
 namespace {
@@ -29,21 +30,7 @@ using quillon::e2e::ScratchCopy;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// CPU time of all threads of a process, in nanoseconds.
-double CpuNanos(pid_t pid) {
-  double total = 0;
-  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] == '.') continue;
-      std::ifstream in(dir + "/" + e->d_name + "/schedstat");
-      double ns = 0;
-      if (in >> ns) total += ns;
-    }
-    closedir(d);
-  }
-  return total;
-}
+using quillon::bench::CpuNanos;
 
 long PeakKb(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "frontends/window/picture_scale.hpp"
+#include "proc_stats.hpp"
 #include "x_session.hpp"
 
 namespace {
@@ -73,21 +74,7 @@ long CpuTicks(pid_t pid) {
   return utime + stime;
 }
 
-// CPU time of the living threads, in nanoseconds (finer than the ticks).
-double CpuNanos(pid_t pid) {
-  double total = 0;
-  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] == '.') continue;
-      std::ifstream in(dir + "/" + e->d_name + "/schedstat");
-      double ns = 0;
-      if (in >> ns) total += ns;
-    }
-    closedir(d);
-  }
-  return total;
-}
+using quillon::bench::CpuNanos;
 
 int Threads(pid_t pid) {
   int n = 0;
