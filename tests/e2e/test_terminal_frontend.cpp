@@ -267,6 +267,19 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlA", VTERM_KEY_NONE, U'a', VTERM_MOD_CTRL, "\x01"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A terminal sends the normal form of the cursor keys until it has read the
+// keypad request (just after a resume, say), and some terminals always do.
+TEST_F(FrontEndOnPty, TakesCursorKeysInTheirNormalAndKeypadForms) {
+  Open();
+  DrawText(0, 0, "keys");
+  Pump();
+  const std::string sent = "\x1b[A\x1bOA\x1b[B\x1bOB\x1b[C\x1b[D\x1b[H\x1bOH\x1b[F\x1bOF";
+  ASSERT_EQ(write(master_, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+  Deliver();
+  EXPECT_EQ(Keys(), (std::vector<std::string>{Ext(72), Ext(72), Ext(80), Ext(80), Ext(77), Ext(75),
+                                              Ext(71), Ext(71), Ext(79), Ext(79)}));
+}
+
 TEST_F(FrontEndOnPty, KeepsTypeAheadInOrderInTheQueue) {
   Open();
   DrawText(0, 0, "keys");

@@ -12,6 +12,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -108,6 +109,18 @@ void TerminalFrontEnd::Start() {
   nodelay(stdscr, TRUE);
   scrollok(stdscr, FALSE);
   set_escdelay(kEscDelayMs);
+  // Cursor keys arrive in either of their two forms: a terminal sends the
+  // normal form until it has read the program's "keypad transmit" request,
+  // and some never switch. Both forms are taken, whatever terminfo names.
+  static constexpr std::pair<char, int> kCursorKeys[] = {{'A', KEY_UP},    {'B', KEY_DOWN},
+                                                         {'C', KEY_RIGHT}, {'D', KEY_LEFT},
+                                                         {'H', KEY_HOME},  {'F', KEY_END}};
+  for (const auto& [final_byte, key] : kCursorKeys) {
+    for (const char introducer : {'[', 'O'}) {
+      const char sequence[] = {'\x1b', introducer, final_byte, '\0'};
+      if (key_defined(sequence) == 0) define_key(sequence, key);
+    }
+  }
   // Finish every update even while input waits; the next read takes it.
   typeahead(-1);
   if (has_colors()) {
@@ -202,6 +215,10 @@ void TerminalFrontEnd::Reacquire() {
   ForceRedraw();
   wnoutrefresh(stdscr);
   doupdate();
+  // endwin switched the keypad back to its normal form; ask again now, so
+  // that the request reaches the terminal before the repaint does and keys
+  // typed at the repainted screen come in the form asked for.
+  keypad(stdscr, TRUE);
   EnableMouse();
 }
 
