@@ -12,5 +12,5 @@ command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (apt-get install x
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_SANITIZE=OFF \
   ${QUILLON_BENCH_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j8 --target quillon_window_benches >/dev/null
-exec xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bench/window/quillon_window_bench" \
+exec xvfb-run -a -s "-noreset -screen 0 1280x1024x24" "$build/bench/window/quillon_window_bench" \
   --quillon="$build/quillon" --client="$build/bench/window/quillon_window_bench_client" "$@"

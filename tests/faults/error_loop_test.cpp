@@ -104,7 +104,10 @@ void RunErrorLoop(const std::string& binary) {
   EXPECT_EQ(r.status, 3) << r.Describe();
   EXPECT_EQ(early.fds, late.fds);
   EXPECT_GT(early.rss_kb, 0);
-  EXPECT_LE(std::labs(late.rss_kb - early.rss_kb), 1024)
+  // Growth is what a leak would show; resident memory may also fall when the
+  // allocator hands pages back (the sanitizers' allocator does), which is no
+  // fault.
+  EXPECT_LE(late.rss_kb - early.rss_kb, 1024)
       << "resident kB after error " << kWarmUpErrors << ": " << early.rss_kb << ", after "
       << kErrors << ": " << late.rss_kb;
 }

@@ -176,7 +176,15 @@ pc::Image InWindow(const pc::Image& picture, int w, int h) {
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!x_.ok()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    if (!x_.ok()) {
+      // Without a display the test cannot run; with one (or in CI, where
+      // every test must run) a refused connection is a failure.
+      const char* display = std::getenv("DISPLAY");
+      if (display == nullptr && std::getenv("CI") == nullptr) {
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+      }
+      FAIL() << "cannot connect to the X display " << (display ? display : "(none set)");
+    }
     // The pointer away from where the window opens, so that only the
     // program places the driver's cursor.
     x_.MovePointer(0, 0);
