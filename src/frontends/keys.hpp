@@ -41,49 +41,56 @@ enum class Key {
   kF12,
 };
 
-// The PC key string of a key: one character, or code 0 and the scan code.
-inline std::string PcKey(Key key) {
+// Shift, Ctrl and Alt as they were held with a key.
+struct Mods {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+};
+
+// The PC key string of a key with the modifiers held, as an enhanced PC
+// keyboard gives it: one character, or code 0 and the scan code. Alt counts
+// before Ctrl and Ctrl before Shift, as in the BIOS; Shift leaves the cursor
+// and editing keys as they are.
+inline std::string PcKey(Key key, Mods mods = {}) {
   const auto ext = pc::ExtendedKey;
-  switch (key) {
-    case Key::kEnter:
-      return "\r";
-    case Key::kEscape:
-      return "\x1b";
-    case Key::kBackspace:
-      return "\b";
-    case Key::kTab:
-      return "\t";
-    case Key::kShiftTab:
-      return ext(15);
-    case Key::kUp:
-      return ext(pc::scan::kUp);
-    case Key::kDown:
-      return ext(pc::scan::kDown);
-    case Key::kLeft:
-      return ext(pc::scan::kLeft);
-    case Key::kRight:
-      return ext(pc::scan::kRight);
-    case Key::kHome:
-      return ext(pc::scan::kHome);
-    case Key::kEnd:
-      return ext(pc::scan::kEnd);
-    case Key::kPageUp:
-      return ext(pc::scan::kPgUp);
-    case Key::kPageDown:
-      return ext(pc::scan::kPgDn);
-    case Key::kInsert:
-      return ext(pc::scan::kIns);
-    case Key::kDelete:
-      return ext(pc::scan::kDel);
-    case Key::kF11:
-      return ext(133);
-    case Key::kF12:
-      return ext(134);
-    default:
-      // F1..F10 are scan codes 59..68.
-      return ext(static_cast<unsigned char>(pc::scan::kF1 +
-                                            (static_cast<int>(key) - static_cast<int>(Key::kF1))));
+  const int which = mods.alt ? 3 : mods.ctrl ? 2 : mods.shift ? 1 : 0;
+  // One row a key: plain, Shift, Ctrl, Alt. A positive entry is a scan code
+  // (code 0 first); a negative one is the character -entry.
+  struct Row {
+    Key key;
+    int codes[4];
+  };
+  static constexpr Row kRows[] = {
+      {Key::kEnter, {-13, -13, -10, 28}},
+      {Key::kEscape, {-27, -27, -27, 1}},
+      {Key::kBackspace, {-8, -8, -127, 14}},
+      {Key::kTab, {-9, 15, 148, 165}},
+      {Key::kShiftTab, {15, 15, 148, 165}},
+      {Key::kUp, {pc::scan::kUp, pc::scan::kUp, 141, 152}},
+      {Key::kDown, {pc::scan::kDown, pc::scan::kDown, 145, 160}},
+      {Key::kLeft, {pc::scan::kLeft, pc::scan::kLeft, 115, 155}},
+      {Key::kRight, {pc::scan::kRight, pc::scan::kRight, 116, 157}},
+      {Key::kHome, {pc::scan::kHome, pc::scan::kHome, 119, 151}},
+      {Key::kEnd, {pc::scan::kEnd, pc::scan::kEnd, 117, 159}},
+      {Key::kPageUp, {pc::scan::kPgUp, pc::scan::kPgUp, 132, 153}},
+      {Key::kPageDown, {pc::scan::kPgDn, pc::scan::kPgDn, 118, 161}},
+      {Key::kInsert, {pc::scan::kIns, pc::scan::kIns, 146, 162}},
+      {Key::kDelete, {pc::scan::kDel, pc::scan::kDel, 147, 163}},
+      {Key::kF11, {133, 135, 137, 139}},
+      {Key::kF12, {134, 136, 138, 140}},
+  };
+  for (const Row& row : kRows) {
+    if (row.key != key) continue;
+    const int code = row.codes[which];
+    return code < 0 ? std::string(1, static_cast<char>(-code))
+                    : ext(static_cast<unsigned char>(code));
   }
+  // F1..F10: 59..68 plain, 84..93 with Shift, 94..103 with Ctrl, 104..113
+  // with Alt.
+  static constexpr int kFirstF[4] = {pc::scan::kF1, 84, 94, 104};
+  return ext(static_cast<unsigned char>(kFirstF[which] +
+                                        (static_cast<int>(key) - static_cast<int>(Key::kF1))));
 }
 
 // Alt plus a letter or a digit: code 0 and the key's Alt scan code (Alt+1..9

@@ -264,7 +264,22 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AltN", VTERM_KEY_NONE, U'n', VTERM_MOD_ALT, Ext(49)},
         KeyCase{"AltM", VTERM_KEY_NONE, U'm', VTERM_MOD_ALT, Ext(50)},
         KeyCase{"AltX", VTERM_KEY_NONE, U'X', VTERM_MOD_ALT, Ext(45)},
-        KeyCase{"CtrlA", VTERM_KEY_NONE, U'a', VTERM_MOD_CTRL, "\x01"}),
+        KeyCase{"CtrlA", VTERM_KEY_NONE, U'a', VTERM_MOD_CTRL, "\x01"},
+        // With modifiers, as an enhanced PC keyboard gives them.
+        KeyCase{"ShiftDown", VTERM_KEY_DOWN, 0, VTERM_MOD_SHIFT, Ext(80)},
+        KeyCase{"CtrlDown", VTERM_KEY_DOWN, 0, VTERM_MOD_CTRL, Ext(145)},
+        KeyCase{"CtrlShiftDown", VTERM_KEY_DOWN, 0,
+                static_cast<VTermModifier>(VTERM_MOD_CTRL | VTERM_MOD_SHIFT), Ext(145)},
+        KeyCase{"AltUp", VTERM_KEY_UP, 0, VTERM_MOD_ALT, Ext(152)},
+        KeyCase{"CtrlLeft", VTERM_KEY_LEFT, 0, VTERM_MOD_CTRL, Ext(115)},
+        KeyCase{"ShiftHome", VTERM_KEY_HOME, 0, VTERM_MOD_SHIFT, Ext(71)},
+        KeyCase{"CtrlPageDown", VTERM_KEY_PAGEDOWN, 0, VTERM_MOD_CTRL, Ext(118)},
+        KeyCase{"AltDelete", VTERM_KEY_DEL, 0, VTERM_MOD_ALT, Ext(163)},
+        KeyCase{"ShiftF1", static_cast<VTermKey>(VTERM_KEY_FUNCTION(1)), 0, VTERM_MOD_SHIFT,
+                Ext(84)},
+        KeyCase{"CtrlF5", static_cast<VTermKey>(VTERM_KEY_FUNCTION(5)), 0, VTERM_MOD_CTRL, Ext(98)},
+        KeyCase{"AltF10", static_cast<VTermKey>(VTERM_KEY_FUNCTION(10)), 0, VTERM_MOD_ALT,
+                Ext(113)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A terminal sends the normal form of the cursor keys until it has read the

@@ -79,11 +79,29 @@ TEST(TerminalInput, CursesKeysBecomeExtendedKeys) {
     std::string key;
   };
   const Case cases[] = {
-      {KEY_UP, Ext(72)},    {KEY_DOWN, Ext(80)},  {KEY_LEFT, Ext(75)}, {KEY_RIGHT, Ext(77)},
-      {KEY_HOME, Ext(71)},  {KEY_FIND, Ext(71)},  {KEY_END, Ext(79)},  {KEY_SELECT, Ext(79)},
-      {KEY_PPAGE, Ext(73)}, {KEY_NPAGE, Ext(81)}, {KEY_IC, Ext(82)},   {KEY_DC, Ext(83)},
-      {KEY_F(1), Ext(59)},  {KEY_F(10), Ext(68)}, {KEY_ENTER, "\r"},   {KEY_BACKSPACE, "\b"},
-      {KEY_BTAB, Ext(15)},  {KEY_RESIZE, ""},     {KEY_F(20), ""},
+      {KEY_UP, Ext(72)},
+      {KEY_DOWN, Ext(80)},
+      {KEY_LEFT, Ext(75)},
+      {KEY_RIGHT, Ext(77)},
+      {KEY_HOME, Ext(71)},
+      {KEY_FIND, Ext(71)},
+      {KEY_END, Ext(79)},
+      {KEY_SELECT, Ext(79)},
+      {KEY_PPAGE, Ext(73)},
+      {KEY_NPAGE, Ext(81)},
+      {KEY_IC, Ext(82)},
+      {KEY_DC, Ext(83)},
+      {KEY_F(1), Ext(59)},
+      {KEY_F(10), Ext(68)},
+      {KEY_ENTER, "\r"},
+      {KEY_BACKSPACE, "\b"},
+      {KEY_BTAB, Ext(15)},
+      {KEY_RESIZE, ""},
+      {KEY_F(20), ""},
+      // Shifted keys that terminfo names keep their plain codes.
+      {KEY_SF, Ext(80)},
+      {KEY_SR, Ext(72)},
+      {KEY_SNEXT, Ext(81)},
   };
   for (const Case& c : cases) EXPECT_EQ(PcKeyOfCursesKey(c.code), c.key) << "key " << c.code;
 }

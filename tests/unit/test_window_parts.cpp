@@ -105,6 +105,14 @@ TEST(SdlKeys, KeyPressesBecomePcKeyStrings) {
       {Sym(SDLK_ESCAPE), "\x1b", false},
       {Sym(SDLK_BACKSPACE), "\b", false},
       {Sym(SDLK_TAB, KMOD_LSHIFT), ext(15), false},
+      // Modifiers with the named keys, as an enhanced PC keyboard gives them.
+      {Sym(SDLK_DOWN, KMOD_LSHIFT), ext(80), false},
+      {Sym(SDLK_DOWN, KMOD_RCTRL), ext(145), false},
+      {Sym(SDLK_UP, KMOD_LALT), ext(152), false},
+      {Sym(SDLK_F1, KMOD_LSHIFT), ext(84), false},
+      {Sym(SDLK_F10, KMOD_LCTRL | KMOD_LSHIFT), ext(103), false},
+      {Sym(SDLK_F12, KMOD_LALT), ext(140), false},
+      {Sym(SDLK_RETURN, KMOD_LCTRL), "\n", false},
       // The keypad: cursor keys without Num Lock, digits (text) with it.
       {Sym(SDLK_KP_8), ext(72), true},
       {Sym(SDLK_KP_2), ext(80), true},

@@ -17,48 +17,105 @@ constexpr char32_t kEsc = 0x1B;
 constexpr char32_t kCtrlC = 0x03;
 constexpr char32_t kCtrlZ = 0x1A;
 
-std::optional<Key> LogicalKey(std::uint32_t code) {
+struct HeldKey {
+  Key key;
+  frontends::Mods mods;
+};
+
+std::optional<HeldKey> LogicalKey(std::uint32_t code) {
+  constexpr frontends::Mods kShift{true, false, false};
   if (code >= static_cast<std::uint32_t>(KEY_F(1)) &&
       code <= static_cast<std::uint32_t>(KEY_F(12))) {
-    return static_cast<Key>(static_cast<int>(Key::kF1) + static_cast<int>(code - KEY_F(1)));
+    return HeldKey{static_cast<Key>(static_cast<int>(Key::kF1) + static_cast<int>(code - KEY_F(1))),
+                   {}};
   }
   switch (code) {
     case KEY_UP:
-      return Key::kUp;
+      return HeldKey{Key::kUp, {}};
     case KEY_DOWN:
-      return Key::kDown;
+      return HeldKey{Key::kDown, {}};
     case KEY_LEFT:
-      return Key::kLeft;
+      return HeldKey{Key::kLeft, {}};
     case KEY_RIGHT:
-      return Key::kRight;
+      return HeldKey{Key::kRight, {}};
     case KEY_HOME:
     case KEY_FIND:  // ESC [1~ on VT220-like terminals
     case KEY_A1:    // keypad 7
-      return Key::kHome;
+      return HeldKey{Key::kHome, {}};
     case KEY_END:
     case KEY_SELECT:  // ESC [4~
     case KEY_C1:      // keypad 1
-      return Key::kEnd;
+      return HeldKey{Key::kEnd, {}};
     case KEY_PPAGE:
     case KEY_A3:
-      return Key::kPageUp;
+      return HeldKey{Key::kPageUp, {}};
     case KEY_NPAGE:
     case KEY_C3:
-      return Key::kPageDown;
+      return HeldKey{Key::kPageDown, {}};
     case KEY_IC:
-      return Key::kInsert;
+      return HeldKey{Key::kInsert, {}};
     case KEY_DC:
-      return Key::kDelete;
+      return HeldKey{Key::kDelete, {}};
     case KEY_ENTER:
-      return Key::kEnter;
+      return HeldKey{Key::kEnter, {}};
     case KEY_BACKSPACE:
-      return Key::kBackspace;
+      return HeldKey{Key::kBackspace, {}};
     case KEY_BTAB:
-      return Key::kShiftTab;
+      return HeldKey{Key::kShiftTab, {}};
+    // The shifted keys terminfo names.
+    case KEY_SR:
+      return HeldKey{Key::kUp, kShift};
+    case KEY_SF:
+      return HeldKey{Key::kDown, kShift};
+    case KEY_SLEFT:
+      return HeldKey{Key::kLeft, kShift};
+    case KEY_SRIGHT:
+      return HeldKey{Key::kRight, kShift};
+    case KEY_SHOME:
+      return HeldKey{Key::kHome, kShift};
+    case KEY_SEND:
+      return HeldKey{Key::kEnd, kShift};
+    case KEY_SPREVIOUS:
+      return HeldKey{Key::kPageUp, kShift};
+    case KEY_SNEXT:
+      return HeldKey{Key::kPageDown, kShift};
+    case KEY_SIC:
+      return HeldKey{Key::kInsert, kShift};
+    case KEY_SDC:
+      return HeldKey{Key::kDelete, kShift};
     default:
-      return std::nullopt;
+      break;
   }
+  // A modified key bound by ModifiedKeySequences: the key's number times 16
+  // plus the modifier parameter, 2 to 8.
+  if (code >= kModifiedKeyBase &&
+      code < kModifiedKeyBase + (static_cast<int>(Key::kF12) + 1) * 16) {
+    const std::uint32_t key = (code - kModifiedKeyBase) / 16;
+    const std::uint32_t bits = (code - kModifiedKeyBase) % 16 - 1;
+    if (bits < 1 || bits > 7) return std::nullopt;
+    return HeldKey{static_cast<Key>(key),
+                   frontends::Mods{(bits & 1) != 0, (bits & 4) != 0, (bits & 2) != 0}};
+  }
+  return std::nullopt;
 }
+
+// The final part of each key's xterm sequence with modifiers: "1;mA" is
+// written here as {1, 'A'}.
+struct XtermForm {
+  Key key;
+  int number;
+  char final_byte;
+};
+constexpr XtermForm kXtermForms[] = {
+    {Key::kUp, 1, 'A'},       {Key::kDown, 1, 'B'},   {Key::kRight, 1, 'C'},
+    {Key::kLeft, 1, 'D'},     {Key::kHome, 1, 'H'},   {Key::kEnd, 1, 'F'},
+    {Key::kInsert, 2, '~'},   {Key::kDelete, 3, '~'}, {Key::kPageUp, 5, '~'},
+    {Key::kPageDown, 6, '~'}, {Key::kF1, 1, 'P'},     {Key::kF2, 1, 'Q'},
+    {Key::kF3, 1, 'R'},       {Key::kF4, 1, 'S'},     {Key::kF5, 15, '~'},
+    {Key::kF6, 17, '~'},      {Key::kF7, 18, '~'},    {Key::kF8, 19, '~'},
+    {Key::kF9, 20, '~'},      {Key::kF10, 21, '~'},   {Key::kF11, 23, '~'},
+    {Key::kF12, 24, '~'},
+};
 
 bool IsAltable(char32_t ch) {
   return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
@@ -77,9 +134,21 @@ constexpr std::size_t kLongestSgrReport = 16;
 
 }  // namespace
 
+std::vector<ModifiedKeySequence> ModifiedKeySequences() {
+  std::vector<ModifiedKeySequence> out;
+  for (const XtermForm& form : kXtermForms) {
+    for (int m = 2; m <= 8; ++m) {
+      out.push_back(ModifiedKeySequence{
+          "\x1b[" + std::to_string(form.number) + ";" + std::to_string(m) + form.final_byte,
+          kModifiedKeyBase + static_cast<std::uint32_t>(static_cast<int>(form.key) * 16 + m)});
+    }
+  }
+  return out;
+}
+
 std::string PcKeyOfCursesKey(std::uint32_t key_code) {
-  const std::optional<Key> key = LogicalKey(key_code);
-  return key ? PcKey(*key) : std::string();
+  const std::optional<HeldKey> held = LogicalKey(key_code);
+  return held ? PcKey(held->key, held->mods) : std::string();
 }
 
 std::string PcKeyOfChar(char32_t ch) {

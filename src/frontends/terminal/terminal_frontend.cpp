@@ -121,6 +121,12 @@ void TerminalFrontEnd::Start() {
       if (key_defined(sequence) == 0) define_key(sequence, key);
     }
   }
+  // Shift, Ctrl and Alt with those keys and with the function keys, in the
+  // form xterm sends; bound here even where terminfo names some of them, so
+  // that each comes with its modifiers.
+  for (const ModifiedKeySequence& k : ModifiedKeySequences()) {
+    define_key(k.bytes.c_str(), static_cast<int>(k.code));
+  }
   // Finish every update even while input waits; the next read takes it.
   typeahead(-1);
   if (has_colors()) {

@@ -96,7 +96,7 @@ KeyDown TranslateKeyDown(const SDL_Keysym& keysym) {
     return out;
   }
   if (const auto named = NamedKey(sym, shift)) {
-    out.key = PcKey(*named);
+    out.key = PcKey(*named, frontends::Mods{shift, ctrl, alt});
     return out;
   }
   if ((keysym.mod & KMOD_NUM) == 0) {
