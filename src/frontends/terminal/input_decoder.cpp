@@ -86,13 +86,12 @@ std::optional<HeldKey> LogicalKey(std::uint32_t code) {
     default:
       break;
   }
-  // A modified key bound by ModifiedKeySequences: the key's number times 16
-  // plus the modifier parameter, 2 to 8.
-  if (code >= kModifiedKeyBase &&
-      code < kModifiedKeyBase + (static_cast<int>(Key::kF12) + 1) * 16) {
-    const std::uint32_t key = (code - kModifiedKeyBase) / 16;
-    const std::uint32_t bits = (code - kModifiedKeyBase) % 16 - 1;
-    if (bits < 1 || bits > 7) return std::nullopt;
+  // A key bound by BoundKeySequences: the key's number times 16 plus the
+  // modifier parameter, 1 (none) to 8.
+  if (code >= kBoundKeyBase && code < kBoundKeyBase + (static_cast<int>(Key::kF12) + 1) * 16) {
+    const std::uint32_t key = (code - kBoundKeyBase) / 16;
+    const std::uint32_t bits = (code - kBoundKeyBase) % 16 - 1;
+    if (bits > 7) return std::nullopt;
     return HeldKey{static_cast<Key>(key),
                    frontends::Mods{(bits & 1) != 0, (bits & 4) != 0, (bits & 2) != 0}};
   }
@@ -100,7 +99,8 @@ std::optional<HeldKey> LogicalKey(std::uint32_t code) {
 }
 
 // The final part of each key's xterm sequence with modifiers: "1;mA" is
-// written here as {1, 'A'}.
+// written here as {1, 'A'}. The cursor keys, Home and End (kUp to kEnd) also
+// come as ESC [ A and ESC O A without modifiers.
 struct XtermForm {
   Key key;
   int number;
@@ -134,13 +134,22 @@ constexpr std::size_t kLongestSgrReport = 16;
 
 }  // namespace
 
-std::vector<ModifiedKeySequence> ModifiedKeySequences() {
-  std::vector<ModifiedKeySequence> out;
+std::vector<BoundKeySequence> BoundKeySequences() {
+  std::vector<BoundKeySequence> out;
+  const auto code = [](Key key, int m) {
+    return kBoundKeyBase + static_cast<std::uint32_t>(static_cast<int>(key) * 16 + m);
+  };
   for (const XtermForm& form : kXtermForms) {
+    if (form.key >= Key::kUp && form.key <= Key::kEnd) {
+      for (const char introducer : {'[', 'O'}) {
+        out.push_back(
+            BoundKeySequence{std::string{'\x1b', introducer, form.final_byte}, code(form.key, 1)});
+      }
+    }
     for (int m = 2; m <= 8; ++m) {
-      out.push_back(ModifiedKeySequence{
+      out.push_back(BoundKeySequence{
           "\x1b[" + std::to_string(form.number) + ";" + std::to_string(m) + form.final_byte,
-          kModifiedKeyBase + static_cast<std::uint32_t>(static_cast<int>(form.key) * 16 + m)});
+          code(form.key, m)});
     }
   }
   return out;

@@ -20,17 +20,22 @@ namespace quillon::terminal {
 inline constexpr std::uint32_t kSgrMouseKey = 0x1001;  // ESC [ <  then "b;x;yM" or "b;x;ym"
 inline constexpr std::uint32_t kX10MouseKey = 0x1002;  // ESC [ M  then three bytes
 
-// Key codes, above ncurses' own, for the cursor, editing and function keys
-// held with Shift, Ctrl or Alt, in the form xterm and most terminals send
-// them: ESC [ 1 ; m A for Up, ESC [ 5 ; m ~ for PgUp, ESC [ 1 ; m P for F1,
-// where m - 1 is the modifiers' bits (1 Shift, 2 Alt, 4 Ctrl). The front end
-// binds each sequence to its code; the decoder turns the code into the PC key.
-inline constexpr std::uint32_t kModifiedKeyBase = 0x1100;
-struct ModifiedKeySequence {
+// Key codes, above ncurses' own, for key sequences the front end binds
+// whatever terminfo names:
+// - the cursor keys, Home and End in both their forms, ESC [ A and ESC O A
+//   (a terminal sends the normal form until it has read the program's
+//   "keypad transmit" request, and some never switch);
+// - the cursor, editing and function keys held with Shift, Ctrl or Alt, in
+//   the form xterm and most terminals send them: ESC [ 1 ; m A for Up,
+//   ESC [ 5 ; m ~ for PgUp, ESC [ 1 ; m P for F1, where m - 1 is the
+//   modifiers' bits (1 Shift, 2 Alt, 4 Ctrl).
+// The decoder turns each code into the PC key.
+inline constexpr std::uint32_t kBoundKeyBase = 0x1100;
+struct BoundKeySequence {
   std::string bytes;
   std::uint32_t code = 0;
 };
-std::vector<ModifiedKeySequence> ModifiedKeySequences();
+std::vector<BoundKeySequence> BoundKeySequences();
 
 // One item read from ncurses: a character (get_wch returned OK) or a key code
 // (KEY_CODE_YES).

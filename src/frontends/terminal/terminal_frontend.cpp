@@ -12,7 +12,6 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -109,22 +108,9 @@ void TerminalFrontEnd::Start() {
   nodelay(stdscr, TRUE);
   scrollok(stdscr, FALSE);
   set_escdelay(kEscDelayMs);
-  // Cursor keys arrive in either of their two forms: a terminal sends the
-  // normal form until it has read the program's "keypad transmit" request,
-  // and some never switch. Both forms are taken, whatever terminfo names.
-  static constexpr std::pair<char, int> kCursorKeys[] = {{'A', KEY_UP},    {'B', KEY_DOWN},
-                                                         {'C', KEY_RIGHT}, {'D', KEY_LEFT},
-                                                         {'H', KEY_HOME},  {'F', KEY_END}};
-  for (const auto& [final_byte, key] : kCursorKeys) {
-    for (const char introducer : {'[', 'O'}) {
-      const char sequence[] = {'\x1b', introducer, final_byte, '\0'};
-      if (key_defined(sequence) == 0) define_key(sequence, key);
-    }
-  }
-  // Shift, Ctrl and Alt with those keys and with the function keys, in the
-  // form xterm sends; bound here even where terminfo names some of them, so
-  // that each comes with its modifiers.
-  for (const ModifiedKeySequence& k : ModifiedKeySequences()) {
+  // Bound even where terminfo names some of these sequences: the key is the
+  // same, and it comes with its modifiers.
+  for (const BoundKeySequence& k : BoundKeySequences()) {
     define_key(k.bytes.c_str(), static_cast<int>(k.code));
   }
   // Finish every update even while input waits; the next read takes it.
