@@ -28,20 +28,25 @@ ScratchCopy::~ScratchCopy() {
   fs::remove_all(path_, ec);
 }
 
+termios OpenUtf8Pty(int rows, int cols, int& master, int& slave) {
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  termios modes{};
+  tcgetattr(slave, &modes);
+  modes.c_iflag |= IUTF8;
+  tcsetattr(slave, TCSANOW, &modes);
+  tcgetattr(slave, &modes);
+  return modes;
+}
+
 PtyProcess::PtyProcess(const Options& options)
     : screen_(options.rows, options.cols, [this](std::string_view s) { Send(s); }) {
-  winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(options.rows);
-  ws.ws_col = static_cast<unsigned short>(options.cols);
-  if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
-  fcntl(master_, F_SETFD, FD_CLOEXEC);
-  fcntl(slave_, F_SETFD, FD_CLOEXEC);
-  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-  termios modes{};
-  tcgetattr(slave_, &modes);
-  modes.c_iflag |= IUTF8;
-  tcsetattr(slave_, TCSANOW, &modes);
-  tcgetattr(slave_, &initial_modes_);
+  initial_modes_ = OpenUtf8Pty(options.rows, options.cols, master_, slave_);
 
   std::vector<char*> argv;
   for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));

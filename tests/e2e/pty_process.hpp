@@ -30,6 +30,11 @@ class ScratchCopy {
   std::filesystem::path path_;
 };
 
+// Opens a pseudo-terminal of rows x cols set up as a UTF-8 terminal, the
+// master side non-blocking and both sides closed on exec; the modes it
+// starts in.
+termios OpenUtf8Pty(int rows, int cols, int& master, int& slave);
+
 class PtyProcess {
  public:
   struct Options {

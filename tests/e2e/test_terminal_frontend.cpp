@@ -1,10 +1,8 @@
 // The terminal front end on a pseudo-terminal in this process, read by
 // libvterm: what it draws, how it reads keys and the mouse, how it gives the
 // terminal back.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,11 +13,13 @@
 #include "frontends/terminal/terminal_frontend.hpp"
 #include "pc/cp437.hpp"
 #include "pc/machine.hpp"
+#include "pty_process.hpp"
 #include "vt_screen.hpp"
 
 namespace quillon::terminal {
 namespace {
 
+using e2e::OpenUtf8Pty;
 using e2e::VtScreen;
 
 class FrontEndOnPty : public ::testing::Test {
@@ -31,16 +31,7 @@ class FrontEndOnPty : public ::testing::Test {
   }
 
   void Open(const std::string& term = "xterm-256color") {
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &ws), 0);
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    termios t{};
-    tcgetattr(slave_, &t);
-    t.c_iflag |= IUTF8;
-    tcsetattr(slave_, TCSANOW, &t);
-    tcgetattr(slave_, &modes_before_);
+    modes_before_ = OpenUtf8Pty(25, 80, master_, slave_);
     vt_ = std::make_unique<VtScreen>(25, 80, [this](std::string_view s) {
       ASSERT_EQ(write(master_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
     });
