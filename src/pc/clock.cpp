@@ -26,4 +26,9 @@ void MonotonicClock::SleepUntil(Nanos t) {
   }
 }
 
+void MonotonicClock::WaitForEvents(Nanos t, const std::function<void(Nanos timeout)>& block) {
+  const Nanos left = t - Now();
+  if (left > 0) block(left);
+}
+
 }  // namespace quillon::pc

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace quillon::pc {
 
@@ -32,7 +33,12 @@ class Clock {
   virtual Nanos Now() const = 0;
   // Blocks (or, for a virtual clock, advances time) until Now() >= t.
   virtual void SleepUntil(Nanos t) = 0;
-  virtual bool IsVirtual() const { return false; }
+  // A wait for outside events (input, signals) that ends at t at the latest.
+  // block is called with the longest time it may block in the operating
+  // system and returns early when an event comes. On a real clock that is
+  // the time left until t; on a virtual clock it is nothing, since no real
+  // time needs to pass, and the clock then moves to t itself.
+  virtual void WaitForEvents(Nanos t, const std::function<void(Nanos timeout)>& block) = 0;
 };
 
 class MonotonicClock final : public Clock {
@@ -40,6 +46,7 @@ class MonotonicClock final : public Clock {
   MonotonicClock();
   Nanos Now() const override;
   void SleepUntil(Nanos t) override;
+  void WaitForEvents(Nanos t, const std::function<void(Nanos timeout)>& block) override;
 
  private:
   Nanos origin_;
@@ -51,7 +58,10 @@ class VirtualClock final : public Clock {
   void SleepUntil(Nanos t) override {
     if (t > now_) now_ = t;
   }
-  bool IsVirtual() const override { return true; }
+  void WaitForEvents(Nanos t, const std::function<void(Nanos timeout)>& block) override {
+    block(0);
+    SleepUntil(t);
+  }
   void Advance(Nanos d) { now_ += d; }
 
  private:

@@ -177,13 +177,10 @@ void TerminalFrontEnd::Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) 
   Step(m, true);
   const pc::Nanos now = m.clock().Now();
   if (now >= deadline) return;
-  if (m.clock().IsVirtual()) {
-    Block(0);
-    m.clock().SleepUntil(deadline);
-  } else {
+  m.clock().WaitForEvents(deadline, [this](pc::Nanos timeout) {
     constexpr pc::Nanos kMilli = 1'000'000;
-    Block(static_cast<int>(std::min<pc::Nanos>((deadline - now + kMilli - 1) / kMilli, 1 << 30)));
-  }
+    Block(static_cast<int>(std::min<pc::Nanos>((timeout + kMilli - 1) / kMilli, 1 << 30)));
+  });
   Step(m, false);
 }
 

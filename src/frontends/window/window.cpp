@@ -173,7 +173,7 @@ void WindowFrontEnd::Pump(pc::Machine&) {
 }
 
 void WindowFrontEnd::Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) {
-  if (window_ == nullptr || m.clock().IsVirtual()) {
+  if (window_ == nullptr) {
     Pump(m);
     m.clock().SleepUntil(deadline);
     Pump(m);
@@ -187,9 +187,17 @@ void WindowFrontEnd::Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) {
     if (now >= deadline) return;
     pc::Nanos wake = deadline;
     if (m.video.mode() == 0) wake = std::min(wake, NextBlinkEdge());
-    const int ms = static_cast<int>(std::max<pc::Nanos>(1, (wake - now + 999'999) / 1'000'000));
-    SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, ms) != 0) HandleEvent(e);
+    m.clock().WaitForEvents(wake, [this](pc::Nanos timeout) {
+      SDL_Event e;
+      const bool got =
+          timeout <= 0
+              ? SDL_PollEvent(&e) != 0
+              : SDL_WaitEventTimeout(
+                    &e, static_cast<int>(std::max<pc::Nanos>(
+                            1, std::min<pc::Nanos>((timeout + 999'999) / 1'000'000, 1 << 30)))) !=
+                    0;
+      if (got) HandleEvent(e);
+    });
   }
 }
 
