@@ -12,7 +12,7 @@
 #include "check.hpp"
 #include "pc/dos_files.hpp"
 #include "pc/error.hpp"
-#include "shell/file_readers.hpp"
+#include "services/file_readers.hpp"
 
 namespace {
 

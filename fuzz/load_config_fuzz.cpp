@@ -17,12 +17,14 @@
 #include <sstream>
 #include <string>
 
+#include "app/frontend_kind.hpp"
+#include "app/session.hpp"
 #include "check.hpp"
-#include "config/config.hpp"
 #include "pc/machine.hpp"
-#include "shell/program.hpp"
-#include "shell/runtime.hpp"
-#include "shell/text.hpp"
+#include "screens/config_files.hpp"
+#include "screens/program.hpp"
+#include "services/runtime.hpp"
+#include "services/text.hpp"
 
 namespace {
 
@@ -49,15 +51,23 @@ void Write(const char* name, const std::uint8_t* data, std::size_t size) {
   ::close(fd);
 }
 
+quillon::SessionOptions Headless() {
+  quillon::SessionOptions o;
+  o.display = "headless";
+  return o;
+}
+
 struct World {
-  quillon::pc::VirtualClock clock;
-  quillon::pc::Machine machine{clock};
-  quillon::Runtime rt{machine, ""};
+  quillon::Session session{Headless(), std::span(&quillon::HeadlessKind(), 1)};
+  quillon::Runtime& rt = session.runtime();
+  quillon::Program& p = session.program();
+  quillon::pc::Machine& machine = session.machine();
 };
 
 // Loads DISK.INF into a fresh record; the error number, or 0.
-int Load(quillon::Runtime& rt, quillon::ConfigRecord& out) {
-  quillon::Program p(rt);
+int Load(quillon::Program& p, quillon::ConfigRecord& out) {
+  quillon::Runtime& rt = p.rt;
+  p.config = {};
   try {
     quillon::LoadConfig(p);
   } catch (const quillon::pc::RuntimeError& e) {
@@ -93,16 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Write(quillon::kDiskInfName, data, size);
 
   quillon::ConfigRecord loaded;
-  const int error = Load(w.rt, loaded);
+  const int error = Load(w.p, loaded);
   FUZZ_CHECK(!w.machine.files.IsOpen(quillon::kConfigFileNumber));
   if (error != 0) {
     FUZZ_CHECK(error == 6 || error == 62);
     return 0;
   }
 
-  quillon::Program p(w.rt);
-  p.config = loaded;
-  quillon::WriteConfigFiles(p);
+  w.p.config = loaded;
+  quillon::WriteConfigFiles(w.p);
   FUZZ_CHECK(!w.machine.files.IsOpen(quillon::kConfigFileNumber));
   const std::string tail = loaded.CarriedLine + "\r\n" + quillon::NumberText(loaded.MonitorCode) +
                            "\r\n" + quillon::NumberText(loaded.PrinterCode) + "\r\n";
@@ -113,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (!Carried(loaded.DiskLabel)) return 0;
   quillon::ConfigRecord again;
-  FUZZ_CHECK(Load(w.rt, again) == 0);
+  FUZZ_CHECK(Load(w.p, again) == 0);
   FUZZ_CHECK(again.DiskLabel == loaded.DiskLabel);
   FUZZ_CHECK(again.CarriedLine == loaded.CarriedLine);
   FUZZ_CHECK(again.MonitorCode == loaded.MonitorCode);

@@ -11,10 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/frontend_kind.hpp"
+#include "app/session.hpp"
 #include "check.hpp"
-#include "pc/machine.hpp"
-#include "shell/runtime.hpp"
-#include "shell/text.hpp"
+#include "services/runtime.hpp"
+#include "services/text.hpp"
 #include "title/title_sequence.hpp"
 
 namespace {
@@ -76,14 +77,19 @@ bool PenAfter(std::string_view s, long& x, long& y) {
   return true;
 }
 
+quillon::SessionOptions Headless() {
+  quillon::SessionOptions o;
+  o.display = "headless";
+  return o;
+}
+
 struct World {
   World() {
     rt.Screen(2);
     rt.Window(0, 0, 639, 199);
   }
-  quillon::pc::VirtualClock clock;
-  quillon::pc::Machine machine{clock};
-  quillon::Runtime rt{machine, ""};
+  quillon::Session session{Headless(), std::span(&quillon::HeadlessKind(), 1)};
+  quillon::Runtime& rt = session.runtime();
 };
 
 }  // namespace

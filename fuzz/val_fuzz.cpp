@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "check.hpp"
-#include "shell/text.hpp"
+#include "services/text.hpp"
 
 namespace {
 

@@ -17,11 +17,12 @@
 #include <cstring>
 #include <vector>
 
+#include "app/frontend_kind.hpp"
+#include "app/session.hpp"
 #include "pc/clock.hpp"
-#include "pc/machine.hpp"
-#include "shell/main_flow.hpp"
-#include "shell/program.hpp"
-#include "shell/runtime.hpp"
+#include "program/main_flow.hpp"
+#include "screens/program.hpp"
+#include "services/runtime.hpp"
 #include "title/title_sequence.hpp"
 
 namespace {
@@ -33,10 +34,19 @@ double Ms(Nanos ns) {
   return static_cast<double>(ns) / 1e6;
 }
 
+// A session on the real clock that shows nothing, or on virtual time.
+quillon::Session MakeSession(bool real_time) {
+  quillon::SessionOptions o;
+  o.display = real_time ? "none" : "headless";
+  const quillon::FrontEndKind& kind =
+      real_time ? quillon::NoDisplayKind() : quillon::HeadlessKind();
+  return quillon::Session(std::move(o), std::span(&kind, 1));
+}
+
 void Pauses() {
-  pc::MonotonicClock clock;
-  pc::Machine machine(clock);
-  quillon::Runtime rt(machine, "");
+  quillon::Session session = MakeSession(true);
+  pc::Clock& clock = session.clock();
+  quillon::Runtime& rt = session.runtime();
   struct Kind {
     double seconds;
     int count;
@@ -71,10 +81,10 @@ void Pauses() {
   std::printf("every pause within %.3f ms of its tick schedule\n", worst_all);
 }
 
-Nanos TitleLength(pc::Clock& clock) {
-  pc::Machine machine(clock);
-  quillon::Runtime rt(machine, "");
-  quillon::Program p(rt);
+Nanos TitleLength(bool real_time) {
+  quillon::Session session = MakeSession(real_time);
+  pc::Clock& clock = session.clock();
+  quillon::Program& p = session.program();
   quillon::SetStartupState(p);
   const Nanos start = clock.Now();
   quillon::RunTitleSequence(p);
@@ -82,14 +92,12 @@ Nanos TitleLength(pc::Clock& clock) {
 }
 
 void Title(int runs) {
-  pc::VirtualClock virtual_clock;
-  const Nanos ideal = TitleLength(virtual_clock);
+  const Nanos ideal = TitleLength(false);
   std::printf("title sequence: ideal %.3f s (%lld ticks and a part)\n", Ms(ideal) / 1000,
               static_cast<long long>(pc::TickAt(ideal)));
   double worst = 0;
   for (int i = 0; i < runs; ++i) {
-    pc::MonotonicClock clock;
-    const Nanos real = TitleLength(clock);
+    const Nanos real = TitleLength(true);
     const double off = 100.0 * static_cast<double>(real - ideal) / static_cast<double>(ideal);
     worst = std::max(worst, std::fabs(off));
     std::printf("  real run %d: %.3f s, %+.3f %% (%+.1f ms)\n", i + 1, Ms(real) / 1000, off,

@@ -2,8 +2,10 @@
 // three buttons; ESC or the second mouse button backs out.
 #include <cmath>
 
+#include "config/choice_state.hpp"
 #include "config/config.hpp"
-#include "menu/menu.hpp"
+#include "screens/mouse_interface.hpp"
+#include "screens/program.hpp"
 
 namespace quillon {
 
@@ -17,40 +19,41 @@ constexpr double kButtonPause = 0.3;
 
 void ChooseNumber(Program& p) {
   Runtime& rt = p.rt;
-  MenuState& menu = p.menu;
+  KeyState& keys = p.keys;
+  ChoiceState& choice = p.choice;
   MouseState& mouse = p.mouse;
-  const std::string escape = Chr(static_cast<int>(p.startup.EscapeKey));
+  const std::string escape = Chr(p.startup.EscapeKey);
 
-  rt.Locate(menu.ChoiceRow, menu.ChoiceColumn);
+  rt.Locate(choice.ChoiceRow, choice.ChoiceColumn);
   rt.PrintLine(kButtonRowText);
   MouseShow(p);
-  menu.KeyString.clear();
+  keys.KeyString.clear();
 
-  while (menu.KeyString != "1" && menu.KeyString != "2" && menu.KeyString != "3" &&
-         menu.KeyString != escape) {
-    menu.KeyString = rt.Inkey();
+  while (keys.KeyString != "1" && keys.KeyString != "2" && keys.KeyString != "3" &&
+         keys.KeyString != escape) {
+    keys.KeyString = rt.Inkey();
     MouseRead(p, mouse.MouseButtons, mouse.MouseVertical, mouse.MouseHorizontal);
     if (mouse.MouseButtons > 0) {
       if (mouse.MouseButtons == 1) {
         mouse.MouseRow = static_cast<std::int16_t>(mouse.MouseVertical / 8 + 1);
         mouse.MouseColumn = static_cast<std::int16_t>(mouse.MouseHorizontal / 8 + 1);
-        if (mouse.MouseRow == menu.ChoiceRow) {
+        if (mouse.MouseRow == choice.ChoiceRow) {
           // Each zone is six columns wide and begins at the blank before
           // its "<"; columns left of the row give codes below "1".
           const double zone =
-              std::floor(static_cast<double>(mouse.MouseColumn - menu.ChoiceColumn) / kZoneWidth);
-          menu.KeyString = Chr(49 + static_cast<int>(zone));
+              std::floor(static_cast<double>(mouse.MouseColumn - choice.ChoiceColumn) / kZoneWidth);
+          keys.KeyString = Chr(49 + static_cast<int>(zone));
         }
       } else if (mouse.MouseButtons == 2) {
-        menu.KeyString = escape;
+        keys.KeyString = escape;
       }
       rt.Pause(kButtonPause);
     }
   }
 
   MouseHide(p);
-  rt.Locate(menu.ChoiceRow, menu.ChoiceColumn);
-  rt.Print(menu.KeyString);
+  rt.Locate(choice.ChoiceRow, choice.ChoiceColumn);
+  rt.Print(keys.KeyString);
   rt.Print(Space(24));
   rt.EndLine();
 }

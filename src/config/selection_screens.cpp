@@ -1,7 +1,10 @@
 // The monitor and printer selection screens: show the choices, take a digit
 // through the number-choice prompt, store the code and save.
+#include "config/choice_state.hpp"
 #include "config/config.hpp"
-#include "shell/screen_frames.hpp"
+#include "screens/config_files.hpp"
+#include "screens/program.hpp"
+#include "screens/screen_frames.hpp"
 
 namespace quillon {
 
@@ -15,17 +18,17 @@ void PrintAt(Runtime& rt, int row, int col, const char* text) {
 // Asks until the prompt gives one of the accepted digits or ESC; true for a
 // digit, which is left in KeyString.
 bool AskForCode(Program& p, std::string_view accepted_digits) {
-  const std::string escape = Chr(static_cast<int>(p.startup.EscapeKey));
+  const std::string escape = Chr(p.startup.EscapeKey);
   const auto taken = [&] {
-    const std::string& key = p.menu.KeyString;
+    const std::string& key = p.keys.KeyString;
     if (key == escape) return true;
     return key.size() == 1 && accepted_digits.find(key[0]) != std::string_view::npos;
   };
-  p.menu.KeyString = " ";
-  p.menu.ChoiceRow = 15;
-  p.menu.ChoiceColumn = 32;
+  p.keys.KeyString = " ";
+  p.choice.ChoiceRow = 15;
+  p.choice.ChoiceColumn = 32;
   while (!taken()) ChooseNumber(p);
-  return p.menu.KeyString != escape;
+  return p.keys.KeyString != escape;
 }
 
 }  // namespace
@@ -39,7 +42,7 @@ void SelectMonitor(Program& p) {
   PrintAt(rt, 13, 15, "1.  Hercules or CGA         2.  EGA or VGA");
   PrintAt(rt, 15, 15, "Press a number:");
   if (!AskForCode(p, "12")) return;
-  p.config.MonitorCode = static_cast<std::int16_t>(Asc(p.menu.KeyString) - Asc("1"));
+  p.config.MonitorCode = static_cast<std::int16_t>(Asc(p.keys.KeyString) - Asc("1"));
   SaveConfig(p);
 }
 
@@ -50,7 +53,7 @@ void SelectPrinter(Program& p) {
   PrintAt(rt, 11, 15, "1. Standard ASCII      2. PostScript Laser      3. ASCII Laser");
   PrintAt(rt, 15, 15, "Press a number:");
   if (!AskForCode(p, "123")) return;
-  p.config.PrinterCode = static_cast<std::int16_t>(Asc(p.menu.KeyString) - Asc("1"));
+  p.config.PrinterCode = static_cast<std::int16_t>(Asc(p.keys.KeyString) - Asc("1"));
   SaveConfig(p);
 }
 

@@ -1,9 +1,9 @@
 // Module launch.
 #pragma once
 
-#include "shell/program.hpp"
-
 namespace quillon {
+
+struct Program;
 
 // The module program files, by menu item 1..3.
 extern const char* const kModuleFiles[4];

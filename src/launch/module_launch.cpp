@@ -1,9 +1,10 @@
 // Starting a training module, with the second-disk prompt of the floppy
 // edition before module 2.
-#include "config/config.hpp"
 #include "launch/launch.hpp"
-#include "menu/menu.hpp"
-#include "shell/screen_frames.hpp"
+#include "screens/config_files.hpp"
+#include "screens/key_wait.hpp"
+#include "screens/program.hpp"
+#include "screens/screen_frames.hpp"
 
 namespace quillon {
 

@@ -3,8 +3,11 @@
 #include "config/config.hpp"
 #include "launch/launch.hpp"
 #include "menu/menu.hpp"
-#include "shell/main_flow.hpp"
-#include "shell/screen_frames.hpp"
+#include "menu/menu_state.hpp"
+#include "screens/end_program.hpp"
+#include "screens/mouse_interface.hpp"
+#include "screens/program.hpp"
+#include "screens/screen_frames.hpp"
 
 namespace quillon {
 
@@ -42,7 +45,7 @@ void MainMenuPass(Program& p) {
   Runtime& rt = p.rt;
   MenuState& menu = p.menu;
 
-  menu.MenuDone = static_cast<std::int16_t>(p.startup.False);
+  menu.MenuDone = p.startup.False;
   for (int i = 1; i <= 3; ++i) menu.MenuItems[i] = kModuleLabels[i - 1];
   DrawMenuFrame(p);
   MouseSetup(p);
@@ -88,7 +91,7 @@ void MainMenuPass(Program& p) {
                                  [&p] { ExitProgram(p); },
                              });
 
-  menu.MenuDone = static_cast<std::int16_t>(p.startup.False);
+  menu.MenuDone = p.startup.False;
 }
 
 void MainMenu(Program& p) {

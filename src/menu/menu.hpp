@@ -1,11 +1,9 @@
-// Main menu, navigation, mouse interface and key-wait prompt.
+// Main menu and its navigation.
 #pragma once
 
-#include <cstdint>
-
-#include "shell/program.hpp"
-
 namespace quillon {
+
+struct Program;
 
 // Runs menu passes forever (ends only through an action that does not return
 // or a run-time error).
@@ -16,17 +14,5 @@ void DrawMenuItems(Program& p);
 
 void MenuNavigate(Program& p);
 void MenuMouseCheck(Program& p);
-void FlushKeyboard(Program& p);
-
-void MouseReset(Program& p, std::int16_t& present, std::int16_t& buttons);
-void MouseShow(Program& p);
-void MouseHide(Program& p);
-void MouseRead(Program& p, std::int16_t& buttons, std::int16_t& vertical, std::int16_t& horizontal);
-void MouseSetPosition(Program& p, std::int16_t vertical, std::int16_t horizontal);
-void MouseHorizontalRange(Program& p, std::int16_t minimum, std::int16_t maximum);
-void MouseVerticalRange(Program& p, std::int16_t minimum, std::int16_t maximum);
-void MouseSetup(Program& p);
-
-void WaitForReturn(Program& p);
 
 }  // namespace quillon

@@ -184,10 +184,9 @@ void DosFiles::Open(const std::string& name, FileMode mode, int number, int reco
 
   const bool shared = f->has_old && (f->old.st_nlink > 1 || !S_ISREG(f->old.st_mode));
   if (!shared) {
-    static unsigned counter = 0;
     for (int attempt = 0; attempt < 16; ++attempt) {
       const std::string temp = DirectoryOf(target) + "/." + BaseOf(target) + "." +
-                               std::to_string(::getpid()) + "." + std::to_string(++counter) +
+                               std::to_string(::getpid()) + "." + std::to_string(++temp_count_) +
                                ".tmp";
       const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
       if (fd >= 0) {

@@ -63,6 +63,8 @@ class DosFiles {
   struct File;
   File& Checked(int number, FileMode mode);
   std::array<std::unique_ptr<File>, kMaxFileNumber + 1> files_;
+  // Temporary files made so far: with the process id, a fresh name for each.
+  unsigned temp_count_ = 0;
 };
 
 }  // namespace quillon::pc

@@ -31,6 +31,12 @@ class FrontEnd {
   // takes it again (when starting the module failed).
   virtual void Release() {}
   virtual void Reacquire() {}
+  // Whether the user has a pointer here; the mouse driver is installed only
+  // then.
+  virtual bool HasPointer() const { return false; }
+  // The run has ended (not by starting a module): what is left to show goes
+  // out now.
+  virtual void Finish(Machine&) {}
 };
 
 // A front end with no display and no input, for runs that draw nothing.

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/program.hpp"
+#include "screens/program.hpp"
 
 namespace quillon {
 

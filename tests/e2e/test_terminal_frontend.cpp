@@ -35,7 +35,9 @@ class FrontEndOnPty : public ::testing::Test {
     vt_ = std::make_unique<VtScreen>(25, 80, [this](std::string_view s) {
       ASSERT_EQ(write(master_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
     });
-    fe_ = std::make_unique<TerminalFrontEnd>(m_, TerminalConfig{slave_, slave_, term});
+    fe_ = std::make_unique<TerminalFrontEnd>(TerminalConfig{slave_, slave_, term});
+    // As the session does: the driver where the user has a pointer.
+    if (fe_->HasPointer()) m_.mouse.Install(m_.interrupts);
     m_.SetFrontEnd(fe_.get());
   }
 

@@ -10,8 +10,14 @@
 
 namespace quillon::headless {
 
-HeadlessFrontEnd::HeadlessFrontEnd(pc::VirtualClock& clock, std::vector<Event> events)
-    : clock_(clock), events_(events.begin(), events.end()) {}
+HeadlessFrontEnd::HeadlessFrontEnd(pc::VirtualClock& clock, std::vector<Event> events,
+                                   std::vector<std::string> snapshots)
+    : clock_(clock), events_(events.begin(), events.end()), snapshots_(std::move(snapshots)) {}
+
+void HeadlessFrontEnd::Finish(pc::Machine& m) {
+  if (ran_out_ && snapshots_.empty()) std::fputs(ScreenText(m.video).c_str(), stdout);
+  for (const std::string& path : snapshots_) WriteScreen(m.video, path);
+}
 
 void HeadlessFrontEnd::Append(std::vector<Event> events) {
   events_.insert(events_.end(), events.begin(), events.end());
@@ -55,7 +61,10 @@ void HeadlessFrontEnd::Pump(pc::Machine& m) {
 
 void HeadlessFrontEnd::Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) {
   if (events_.empty()) {
-    if (for_input) throw ScriptEnd{};
+    if (for_input) {
+      ran_out_ = true;
+      throw ScriptEnd{};
+    }
     clock_.SleepUntil(deadline);
     return;
   }

@@ -12,17 +12,26 @@
 
 namespace quillon::headless {
 
-// Thrown when the program waits for input and the script has no event left.
-struct ScriptEnd {};
-
 inline constexpr int kScriptEndStatus = 3;
+
+// Thrown when the program waits for input and the script has no event left:
+// the run ends with kScriptEndStatus.
+struct ScriptEnd : pc::BreakRequest {
+  ScriptEnd() : pc::BreakRequest{kScriptEndStatus} {}
+};
 
 class HeadlessFrontEnd final : public pc::FrontEnd {
  public:
-  HeadlessFrontEnd(pc::VirtualClock& clock, std::vector<Event> events);
+  // snapshots: the files the last screen goes to when the run ends; with
+  // none, a run whose script ran out shows it as text on standard output.
+  HeadlessFrontEnd(pc::VirtualClock& clock, std::vector<Event> events,
+                   std::vector<std::string> snapshots = {});
 
   void Pump(pc::Machine& m) override;
   void Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) override;
+  // A script moves the pointer.
+  bool HasPointer() const override { return true; }
+  void Finish(pc::Machine& m) override;
 
   // Adds events at the end of the script.
   void Append(std::vector<Event> events);
@@ -36,6 +45,8 @@ class HeadlessFrontEnd final : public pc::FrontEnd {
   pc::VirtualClock& clock_;
   std::deque<Event> events_;
   pc::Nanos last_event_time_ = 0;
+  std::vector<std::string> snapshots_;
+  bool ran_out_ = false;
 };
 
 // The screen as UTF-8 text: a header line ("mode 0 cursor ROW,COL"), the 25

@@ -10,8 +10,8 @@ bool Available() {
   return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
-std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd(pc::Machine& m) {
-  return std::make_unique<TerminalFrontEnd>(m, TerminalConfig{STDIN_FILENO, STDOUT_FILENO, {}});
+std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd() {
+  return std::make_unique<TerminalFrontEnd>(TerminalConfig{STDIN_FILENO, STDOUT_FILENO, {}});
 }
 
 }  // namespace quillon::terminal

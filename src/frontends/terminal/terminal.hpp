@@ -13,11 +13,10 @@ namespace quillon::terminal {
 bool Available();
 
 // The terminal front end on stdin/stdout. It writes nothing to the terminal
-// until the program first draws (video.touched()); it installs the machine's
-// mouse driver (m.mouse.Install(m.interrupts)) only when the terminal reports
-// mouse support. Restores the terminal on Release, on destruction, on
+// until the program first draws (video.touched()); HasPointer() tells whether
+// the terminal reports the mouse. Restores the terminal on Release, on destruction, on
 // SIGINT/SIGTERM/SIGHUP (then throws pc::BreakRequest{128+sig} from the next
 // Pump/Wait) and on a crash.
-std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd(pc::Machine& m);
+std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd();
 
 }  // namespace quillon::terminal

@@ -61,8 +61,7 @@ std::FILE* StreamOnCopy(int fd, const char* mode) {
 
 }  // namespace
 
-TerminalFrontEnd::TerminalFrontEnd(pc::Machine& m, TerminalConfig config)
-    : config_(std::move(config)) {
+TerminalFrontEnd::TerminalFrontEnd(TerminalConfig config) : config_(std::move(config)) {
   if (config_.term.empty()) {
     const char* t = std::getenv("TERM");
     config_.term = t ? t : "";
@@ -70,7 +69,6 @@ TerminalFrontEnd::TerminalFrontEnd(pc::Machine& m, TerminalConfig config)
   const TerminfoFacts facts = QueryTerminfo(config_.term, config_.out_fd);
   term_known_ = facts.known;
   mouse_supported_ = facts.mouse;
-  if (mouse_supported_) m.mouse.Install(m.interrupts);
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() {

@@ -30,9 +30,8 @@ struct TerminalConfig {
 
 class TerminalFrontEnd final : public pc::FrontEnd {
  public:
-  // Installs m's mouse driver when the terminal has a mouse; touches the
-  // terminal only once the program has drawn.
-  TerminalFrontEnd(pc::Machine& m, TerminalConfig config);
+  // Touches the terminal only once the program has drawn.
+  explicit TerminalFrontEnd(TerminalConfig config);
   ~TerminalFrontEnd() override;
   TerminalFrontEnd(const TerminalFrontEnd&) = delete;
   TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
@@ -43,6 +42,8 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   void Reacquire() override;
 
   bool mouse_supported() const { return mouse_supported_; }
+  // The terminal reports the mouse.
+  bool HasPointer() const override { return mouse_supported_; }
   // True while the terminal is in the front end's hands.
   bool active() const { return active_; }
 

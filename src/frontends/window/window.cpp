@@ -81,6 +81,7 @@ class WindowFrontEnd final : public pc::FrontEnd {
     std::string error;
     Open(error);  // without a window the program goes on unseen
   }
+  bool HasPointer() const override { return true; }
 
  private:
   void Close();
@@ -408,8 +409,6 @@ bool DisplayAvailable() {
 std::unique_ptr<pc::FrontEnd> CreateWindowFrontEnd(pc::Machine& m, std::string& error) {
   auto frontend = std::make_unique<WindowFrontEnd>(m);
   if (!frontend->Open(error)) return nullptr;
-  // Installed once: a second install would reset what the program set up.
-  if (!m.mouse.installed()) m.mouse.Install(m.interrupts);
   return frontend;
 }
 

@@ -15,7 +15,7 @@ namespace quillon::window {
 // SDL's video starts on it.
 bool DisplayAvailable();
 
-// Opens the window and installs the mouse driver in m. On failure returns
+// Opens the window. On failure returns
 // nullptr and sets error.
 std::unique_ptr<pc::FrontEnd> CreateWindowFrontEnd(pc::Machine& m, std::string& error);
 

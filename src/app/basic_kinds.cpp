@@ -1,0 +1,36 @@
+#include "app/frontend_kind.hpp"
+#include "app/session.hpp"
+#include "frontends/headless/headless.hpp"
+
+namespace quillon {
+namespace {
+
+bool Always() {
+  return true;
+}
+
+std::unique_ptr<pc::FrontEnd> Headless(pc::Machine&, pc::VirtualClock* clock,
+                                       const SessionOptions& options) {
+  return std::make_unique<headless::HeadlessFrontEnd>(*clock, options.script, options.snapshots);
+}
+
+std::unique_ptr<pc::FrontEnd> None(pc::Machine&, pc::VirtualClock*, const SessionOptions&) {
+  return std::make_unique<pc::NullFrontEnd>();
+}
+
+}  // namespace
+
+const FrontEndKind& HeadlessKind() {
+  static const FrontEndKind kind{"headless", false, true, Always, "",
+                                 Headless,   true,  true, nullptr};
+  return kind;
+}
+
+const FrontEndKind& NoDisplayKind() {
+  // No display and no input on the real clock: for runs that draw nothing
+  // and for measuring the program's own timing.
+  static const FrontEndKind kind{"none", false, false, Always, "", None, false, false, nullptr};
+  return kind;
+}
+
+}  // namespace quillon

@@ -1,0 +1,18 @@
+// Every front end by name, in the order a default is chosen.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/frontend_kind.hpp"
+
+namespace quillon {
+
+std::span<const FrontEndKind> FrontEndKinds();
+// nullptr for an unknown name.
+const FrontEndKind* FindFrontEnd(std::string_view name);
+// The names selectable on the command line, joined by ", " and a last "or".
+std::string FrontEndNames();
+
+}  // namespace quillon

@@ -1,0 +1,76 @@
+#include "app/session.hpp"
+
+#include <cstdio>
+
+#include "program/main_flow.hpp"
+
+namespace quillon {
+namespace {
+
+const FrontEndKind& ChooseKind(const std::string& name, std::span<const FrontEndKind> kinds) {
+  if (!name.empty()) {
+    for (const FrontEndKind& kind : kinds) {
+      if (name != kind.name) continue;
+      if (!kind.can_run()) throw SessionError(kind.cannot_run);
+      return kind;
+    }
+    throw SessionError("unknown display \"" + name + "\"");
+  }
+  for (const FrontEndKind& kind : kinds)
+    if (kind.by_default && kind.can_run()) return kind;
+  throw SessionError("no display can run here");
+}
+
+}  // namespace
+
+Session::Session(SessionOptions options, std::span<const FrontEndKind> kinds)
+    : options_(std::move(options)), kind_(&ChooseKind(options_.display, kinds)) {
+  if (kind_->virtual_time) {
+    auto clock = std::make_unique<pc::VirtualClock>();
+    virtual_clock_ = clock.get();
+    clock_ = std::move(clock);
+  } else {
+    clock_ = std::make_unique<pc::MonotonicClock>();
+  }
+  machine_ = std::make_unique<pc::Machine>(*clock_);
+  frontend_ = kind_->create(*machine_, virtual_clock_, options_);
+  machine_->SetFrontEnd(frontend_.get());
+  // Decided once, here: the mouse driver is there when the user has a
+  // pointer. The program still resets it on every menu pass and dialog.
+  if (options_.mouse && kind_->pointer && frontend_->HasPointer())
+    machine_->mouse.Install(machine_->interrupts);
+  runtime_ = std::make_unique<Runtime>(*machine_, options_.command_tail);
+  // An "HD" run plays nothing, so it opens no audio device either (nor
+  // loads SDL). Without the plugin the speaker stays silent.
+  if (options_.sound && kind_->speaker != nullptr && !IsHdCommand(runtime_->CommandTail())) {
+    speaker_ = kind_->speaker();
+    machine_->SetSpeaker(speaker_.get());
+  }
+  program_ = std::make_unique<Program>(*runtime_, menu_, choice_);
+}
+
+Session::~Session() {
+  machine_->SetSpeaker(nullptr);
+  machine_->SetFrontEnd(nullptr);
+}
+
+int Session::Run() {
+  int status = 0;
+  int fatal = 0;
+  try {
+    status = MainFlow(*program_);
+  } catch (const ProgramEnd& e) {
+    status = e.status;
+  } catch (const pc::BreakRequest& b) {
+    status = b.status;
+  } catch (const FatalError& e) {
+    fatal = e.number;
+    status = 1;
+  }
+  frontend_->Finish(*machine_);
+  frontend_->Release();
+  if (fatal != 0) std::fprintf(stderr, "quillon: run-time error %d in the error handler\n", fatal);
+  return status;
+}
+
+}  // namespace quillon

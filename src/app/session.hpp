@@ -1,0 +1,83 @@
+// One session assembles the program once: the clock, the emulated PC, the
+// front end chosen by name, the speaker, the run-time services and the
+// program's context. The program, the tests, the fuzzers and the benchmarks
+// all run it through this class.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/frontend_kind.hpp"
+#include "config/choice_state.hpp"
+#include "frontends/headless/script.hpp"
+#include "menu/menu_state.hpp"
+#include "pc/clock.hpp"
+#include "pc/frontend.hpp"
+#include "pc/machine.hpp"
+#include "pc/speaker.hpp"
+#include "screens/program.hpp"
+#include "services/runtime.hpp"
+
+namespace quillon {
+
+struct SessionOptions {
+  // A front end by name; empty: the first of the kinds that is a default
+  // and can run here.
+  std::string display;
+  // The command tail the program sees.
+  std::string command_tail;
+  // Headless: the input events, and the files the last screen goes to.
+  std::vector<headless::Event> script;
+  std::vector<std::string> snapshots;
+  // Whether a mouse driver may be installed, and whether the speaker sounds.
+  bool mouse = true;
+  bool sound = true;
+};
+
+// The session cannot be set up as asked (no display for a window, ...).
+class SessionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Session {
+ public:
+  // kinds: the front ends to choose from (FrontEndKinds() for all).
+  Session(SessionOptions options, std::span<const FrontEndKind> kinds);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Runs the program from its entry, with the one catch for how it ends:
+  // the exit item or an "HD" run (its status), a break from the front end
+  // (Ctrl+C, a closed window, a script used up), an error inside the error
+  // screen (a message giving the number, status 1). Returns the exit status.
+  int Run();
+
+  pc::Clock& clock() { return *clock_; }
+  // The clock when the front end runs on virtual time, else nullptr.
+  pc::VirtualClock* virtual_clock() { return virtual_clock_; }
+  pc::Machine& machine() { return *machine_; }
+  pc::FrontEnd& frontend() { return *frontend_; }
+  Runtime& runtime() { return *runtime_; }
+  Program& program() { return *program_; }
+  const FrontEndKind& kind() const { return *kind_; }
+
+ private:
+  SessionOptions options_;
+  const FrontEndKind* kind_ = nullptr;
+  std::unique_ptr<pc::Clock> clock_;
+  pc::VirtualClock* virtual_clock_ = nullptr;
+  std::unique_ptr<pc::Machine> machine_;
+  std::unique_ptr<pc::FrontEnd> frontend_;
+  std::unique_ptr<pc::SpeakerSink> speaker_;
+  std::unique_ptr<Runtime> runtime_;
+  MenuState menu_;
+  ChoiceState choice_;
+  std::unique_ptr<Program> program_;
+};
+
+}  // namespace quillon

@@ -1,0 +1,82 @@
+// The session: the front end chosen by name from one table, the mouse
+// driver decided once, and how a run ends.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/frontend_table.hpp"
+#include "app/session.hpp"
+#include "harness.hpp"
+
+namespace quillon {
+namespace {
+
+SessionOptions Options(std::string display, bool mouse = true, std::string tail = "") {
+  SessionOptions o;
+  o.display = std::move(display);
+  o.mouse = mouse;
+  o.command_tail = std::move(tail);
+  return o;
+}
+
+TEST(FrontEndTable, NamesTheCommandLineChoicesAndFindsEachKind) {
+  EXPECT_EQ(FrontEndNames(), "window, terminal or headless");
+  for (const FrontEndKind& kind : FrontEndKinds()) EXPECT_EQ(FindFrontEnd(kind.name), &kind);
+  EXPECT_EQ(FindFrontEnd("bogus"), nullptr);
+  ASSERT_NE(FindFrontEnd("none"), nullptr);
+  EXPECT_FALSE(FindFrontEnd("none")->on_command_line);
+}
+
+TEST(Session, RefusesAnUnknownNameAndAWindowWithoutDisplay) {
+  EXPECT_THROW(Session(Options("bogus"), FrontEndKinds()), SessionError);
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const std::string saved_wayland = wayland ? wayland : "";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  try {
+    Session s(Options("window"), FrontEndKinds());
+    ADD_FAILURE() << "a window without a display";
+  } catch (const SessionError& e) {
+    EXPECT_NE(std::string(e.what()).find("no display"), std::string::npos) << e.what();
+  }
+  // With no display and no name, the terminal is the choice.
+  Session fallback(Options(""), FrontEndKinds());
+  EXPECT_STREQ(fallback.kind().name, "terminal");
+  if (display) setenv("DISPLAY", saved.c_str(), 1);
+  if (wayland) setenv("WAYLAND_DISPLAY", saved_wayland.c_str(), 1);
+}
+
+TEST(Session, InstallsTheMouseDriverOnlyWhereThereIsAPointer) {
+  struct Case {
+    const char* display;
+    bool mouse;
+    bool installed;
+  };
+  for (const Case c :
+       {Case{"headless", true, true}, Case{"headless", false, false}, Case{"none", true, false}}) {
+    Session s(Options(c.display, c.mouse), FrontEndKinds());
+    EXPECT_EQ(s.machine().mouse.installed(), c.installed) << c.display << " " << c.mouse;
+    EXPECT_EQ(s.virtual_clock() != nullptr, std::string(c.display) == "headless");
+  }
+}
+
+TEST(Session, RunsTheProgramToItsExitStatus) {
+  test::ScratchDir dir;
+  dir.Write("DISK.INF", "QUILLON\r\nline\r\n 1 \r\n 0 \r\n");
+  // "HD" reads the configuration and ends.
+  Session hd(Options("none", true, "hd"), FrontEndKinds());
+  EXPECT_EQ(hd.Run(), 0);
+  EXPECT_EQ(hd.program().config.MonitorCode, 1);
+  // A script that is used up while the menu waits ends with status 3.
+  SessionOptions o = Options("headless");
+  o.snapshots = {(dir.path() / "last.txt").string()};
+  Session menu(std::move(o), FrontEndKinds());
+  EXPECT_EQ(menu.Run(), headless::kScriptEndStatus);
+  EXPECT_NE(dir.Read("last.txt").find("Monitor: EGA/VGA"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillon

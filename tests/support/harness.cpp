@@ -1,0 +1,91 @@
+#include "harness.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/frontend_kind.hpp"
+#include "program/main_flow.hpp"
+
+namespace quillon::test {
+
+ScratchDir::ScratchDir() : old_cwd_(std::filesystem::current_path()) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "quillon-test-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+  std::filesystem::current_path(path_);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::current_path(old_cwd_, ec);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+void ScratchDir::Write(const std::string& name, std::string_view bytes) const {
+  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ScratchDir::Read(const std::string& name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool ScratchDir::Exists(const std::string& name) const {
+  return std::filesystem::exists(std::filesystem::symlink_status(path_ / name));
+}
+
+namespace {
+
+SessionOptions HeadlessOptions(std::string_view script, std::string tail, bool mouse) {
+  SessionOptions o;
+  o.display = "headless";
+  o.command_tail = std::move(tail);
+  o.script = headless::ParseScript(script);
+  o.mouse = mouse;
+  return o;
+}
+
+}  // namespace
+
+Harness::Harness(std::string_view script, std::string tail, bool mouse)
+    : session(HeadlessOptions(script, std::move(tail), mouse), std::span(&HeadlessKind(), 1)),
+      clock(*session.virtual_clock()),
+      machine(session.machine()),
+      frontend(static_cast<headless::HeadlessFrontEnd&>(session.frontend())),
+      rt(session.runtime()),
+      p(session.program()) {}
+
+std::string Harness::Row(int row) const {
+  return Text(row, 1, 80);
+}
+
+std::string Harness::Text(int row, int col, int n) const {
+  std::string s;
+  for (int c = col; c < col + n && c <= 80; ++c)
+    s += static_cast<char>(machine.video.cell(row - 1, c - 1).ch);
+  return s;
+}
+
+std::uint8_t Harness::Attr(int row, int col) const {
+  return machine.video.cell(row - 1, col - 1).attr;
+}
+
+void Harness::Script(std::string_view script) {
+  frontend.Append(headless::ParseScript(script));
+}
+
+void InitStartupState(Program& p) {
+  SetStartupState(p);
+  for (int i = 4; i <= 6; ++i) p.menu.MenuItems[i] = kDataText[i + 1];
+}
+
+}  // namespace quillon::test
