@@ -35,7 +35,6 @@ class MouseDriver {
   bool cursor_visible() const { return show_counter_ >= 0; }
   // True when the front ends draw the driver's cursor: installed and visible.
   bool cursor_shown() const { return installed_ && cursor_visible(); }
-  int show_counter() const { return show_counter_; }
 
  private:
   void Reset();

@@ -34,6 +34,32 @@ RunOptions Options(const CaseDir& d, std::string script) {
   return o;
 }
 
+// Changes the monitor type; the error screen goes to error.txt.
+RunResult ChangeMonitor(const CaseDir& d) {
+  return RunQuillon(Options(d, ChangeMonitorScript(d.work() / "error.txt")));
+}
+
+// The screen at start to start.txt, ESC, then the monitor type changed.
+RunResult StartThenChangeMonitor(const CaseDir& d) {
+  return RunQuillon(Options(d, "snapshot " + (d.work() / "start.txt").string() + "\nkey ESC\n" +
+                                   ChangeMonitorScript(d.work() / "error.txt")));
+}
+
+// A package directory on a 64 KB tmpfs of its own, with the floppy edition's
+// DISK.INF on it.
+class SmallDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QUILLON_REQUIRE(CanMount(), "no private mounts: " + TheSandbox().why_not);
+    std::string why;
+    ASSERT_TRUE(MountTmpfs(d.pkg(), 64 * 1024, disk, why)) << why;
+    WriteFile(d.pkg() / "DISK.INF", kFloppyDiskInf);
+  }
+
+  CaseDir d;
+  Mounted disk;
+};
+
 // The run changed the monitor type, the save failed with number and text,
 // and ESC brought back the menu, which shows the new monitor type.
 void ExpectSaveFailed(const CaseDir& d, const RunResult& r, int number, const char* text) {
@@ -80,35 +106,25 @@ void HandOver(const CaseDir& d, RunOptions& o) {
   fs::permissions(o.binary, fs::perms(0755));
 }
 
-TEST(DiskFaults, FullDiskKeepsTheOldFile) {
-  QUILLON_REQUIRE(CanMount(), "no private mounts: " + TheSandbox().why_not);
-  CaseDir d;
-  Mounted disk;
+TEST_F(SmallDisk, FullDiskKeepsTheOldFile) {
   std::string why;
-  ASSERT_TRUE(MountTmpfs(d.pkg(), 64 * 1024, disk, why)) << why;
-  WriteFile(d.pkg() / "DISK.INF", kFloppyDiskInf);
   ASSERT_TRUE(FillUp(d.pkg() / "fill", why)) << why;
 
-  const RunResult r = RunQuillon(Options(d, ChangeMonitorScript(d.work() / "error.txt")));
+  const RunResult r = ChangeMonitor(d);
   ExpectSaveFailed(d, r, 61, kDiskFullText);
   EXPECT_EQ(ReadFile(d.pkg() / "DISK.INF"), kFloppyDiskInf);
   EXPECT_EQ(Listing(d.pkg()), (std::set<std::string>{"DISK.INF", "fill"}));
 }
 
-TEST(DiskFaults, FullDiskWithAHardLinkedFileIsWrittenInPlaceInFull) {
+TEST_F(SmallDisk, FullDiskWithAHardLinkedFileIsWrittenInPlaceInFull) {
   // A file with a second name is rewritten in place: emptying it gives back
   // the space the new content needs.
-  QUILLON_REQUIRE(CanMount(), "no private mounts: " + TheSandbox().why_not);
-  CaseDir d;
-  Mounted disk;
-  std::string why;
-  ASSERT_TRUE(MountTmpfs(d.pkg(), 64 * 1024, disk, why)) << why;
-  WriteFile(d.pkg() / "DISK.INF", kFloppyDiskInf);
   fs::create_hard_link(d.pkg() / "DISK.INF", d.pkg() / "link.inf");
   WriteFile(d.pkg() / "HARDDISK.INF", kFloppyDiskInf);
+  std::string why;
   ASSERT_TRUE(FillUp(d.pkg() / "fill", why)) << why;
 
-  const RunResult r = RunQuillon(Options(d, ChangeMonitorScript(d.work() / "error.txt")));
+  const RunResult r = ChangeMonitor(d);
   // DISK.INF fits where it was; HARDDISK.INF, replaced through a new file,
   // finds no room.
   ExpectSaveFailed(d, r, 61, kDiskFullText);
@@ -135,7 +151,7 @@ TEST(DiskFaults, FullDiskFoundOnlyWhenTheFileIsWrittenOut) {
   ASSERT_TRUE(SyncFs(d.pkg(), why)) << why;
   ASSERT_TRUE(FillUp(back / "fill", why)) << why;
 
-  const RunResult r = RunQuillon(Options(d, ChangeMonitorScript(d.work() / "error.txt")));
+  const RunResult r = ChangeMonitor(d);
   ExpectSaveFailed(d, r, 61, kDiskFullText);
 
   // What reached the disk: give the device room again, unmount, look.
@@ -146,16 +162,11 @@ TEST(DiskFaults, FullDiskFoundOnlyWhenTheFileIsWrittenOut) {
   EXPECT_EQ(Listing(d.pkg()), (std::set<std::string>{"DISK.INF", "lost+found"}));
 }
 
-TEST(DiskFaults, WriteProtectedDiskKeepsTheFile) {
-  QUILLON_REQUIRE(CanMount(), "no private mounts: " + TheSandbox().why_not);
-  CaseDir d;
-  Mounted disk;
+TEST_F(SmallDisk, WriteProtectedDiskKeepsTheFile) {
   std::string why;
-  ASSERT_TRUE(MountTmpfs(d.pkg(), 64 * 1024, disk, why)) << why;
-  WriteFile(d.pkg() / "DISK.INF", kFloppyDiskInf);
   ASSERT_TRUE(RemountReadOnly(d.pkg(), why)) << why;
 
-  const RunResult r = RunQuillon(Options(d, ChangeMonitorScript(d.work() / "error.txt")));
+  const RunResult r = ChangeMonitor(d);
   ExpectSaveFailed(d, r, 70, kWriteProtectedText);
   EXPECT_EQ(ReadFile(d.pkg() / "DISK.INF"), kFloppyDiskInf);
   EXPECT_EQ(Listing(d.pkg()), (std::set<std::string>{"DISK.INF"}));
@@ -277,9 +288,7 @@ TEST(DiskFaults, DeviceErrorWhileWritingKeepsTheFile) {
   ASSERT_EQ(ReadFile(d.pkg() / "DISK.INF"), kFloppyDiskInf);
   QUILLON_REQUIRE(ShutDownExt4(lower, why), why);
 
-  const RunResult r =
-      RunQuillon(Options(d, "snapshot " + (d.work() / "start.txt").string() + "\nkey ESC\n" +
-                                ChangeMonitorScript(d.work() / "error.txt")));
+  const RunResult r = StartThenChangeMonitor(d);
   const std::optional<Screen> start = Screen::Load(d.work() / "start.txt");
   ASSERT_TRUE(start) << r.Describe();
   ASSERT_TRUE(start->IsMenu()) << "DISK.INF was not read from the cache\n" << start->Dump();
@@ -305,9 +314,7 @@ TEST(DiskFaults, DeviceErrorWhileReadingAtStartAndOnSave) {
   ASSERT_TRUE(SyncFs(d.pkg(), why)) << why;
   QUILLON_REQUIRE(ShutDownExt4(d.pkg(), why), why);
 
-  const RunResult r =
-      RunQuillon(Options(d, "snapshot " + (d.work() / "start.txt").string() + "\nkey ESC\n" +
-                                ChangeMonitorScript(d.work() / "error.txt")));
+  const RunResult r = StartThenChangeMonitor(d);
   const std::optional<Screen> start = Screen::Load(d.work() / "start.txt");
   ASSERT_TRUE(start) << r.Describe();
   EXPECT_EQ(start->ErrorNumber(), 57) << start->Dump();
