@@ -125,7 +125,7 @@ void TerminalFrontEnd::Start() {
   }
   if (config_.term.rfind("linux", 0) == 0) style_ = GraphicsStyle::kBlocks;
 
-  if (mouse_supported_) {
+  if (mouse_used_) {
     // Reports start with one of these; ncurses hands them over as keys and
     // the decoder reads the rest.
     define_key("\x1b[<", static_cast<int>(kSgrMouseKey));
@@ -151,6 +151,8 @@ void TerminalFrontEnd::Pump(pc::Machine& m) {
 void TerminalFrontEnd::Step(pc::Machine& m, bool present_now) {
   if (!started_) {
     if (!m.video.touched()) return;
+    // Mouse reports only where a driver takes them (not with --no-mouse).
+    mouse_used_ = mouse_supported_ && m.mouse.installed();
     Start();
   }
   TakeSignals();
@@ -394,7 +396,7 @@ void TerminalFrontEnd::Present(pc::Machine& m) {
 }
 
 void TerminalFrontEnd::EnableMouse() {
-  if (!mouse_supported_ || mouse_on_ || !active_) return;
+  if (!mouse_used_ || mouse_on_ || !active_) return;
   // Once ncurses has written out its refresh, so nothing comes between.
   WriteRaw(mouse_on_bytes_);
   mouse_on_ = true;

@@ -75,6 +75,7 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   TerminalConfig config_;
   bool term_known_ = false;
   bool mouse_supported_ = false;
+  bool mouse_used_ = false;
   bool started_ = false;
   bool active_ = false;
   bool mouse_on_ = false;
