@@ -4,9 +4,10 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "frontends/common/picture.hpp"
+#include "frontends/common/png.hpp"
 #include "pc/cp437.hpp"
 #include "pc/font.hpp"
-#include "pc/render.hpp"
 
 namespace quillon::headless {
 
@@ -126,7 +127,7 @@ std::string ScreenText(const pc::Video& v) {
 
 void WriteScreen(const pc::Video& video, const std::string& path) {
   if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0) {
-    if (!pc::WritePng(pc::RenderScreen(video), path))
+    if (!frontends::WritePng(frontends::RenderScreen(video), path))
       throw std::runtime_error("cannot write " + path);
     return;
   }

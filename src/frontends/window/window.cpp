@@ -9,9 +9,9 @@
 #include <cstring>
 #include <tuple>
 
+#include "frontends/common/picture.hpp"
 #include "frontends/window/picture_scale.hpp"
 #include "frontends/window/sdl_keys.hpp"
-#include "pc/render.hpp"
 
 namespace quillon::window {
 namespace {
@@ -20,8 +20,6 @@ constexpr const char* kTitle = "Quillon";
 // The text cursor is on for 16 frames of 60 Hz and off for 16, as on a
 // colour adapter.
 constexpr pc::Nanos kBlinkHalf = pc::kNanosPerSecond * 16 / 60;
-constexpr int kPictureWidth = 640;
-constexpr int kPictureHeight = 400;
 
 void SetCommonHints() {
   // The program keeps its own signal handling, the screen saver stays
@@ -100,11 +98,11 @@ class WindowFrontEnd final : public pc::FrontEnd {
   // driver's cursor cell.
   using ContentKey = std::tuple<std::uint64_t, bool, int, int>;
   // The picture in the window now and what it was drawn from.
-  pc::Image shown_;
+  frontends::Image shown_;
   ContentKey shown_content_{};
   bool shown_cursor_ = false;
   // The current screen rendered with and without the text cursor.
-  pc::Image with_cursor_, without_cursor_;
+  frontends::Image with_cursor_, without_cursor_;
   ContentKey cache_content_{};
   bool cache_valid_ = false;
   Rect area_;
@@ -333,22 +331,23 @@ void WindowFrontEnd::Present() {
     // Both phases of the text cursor at once: the blink then only switches
     // between them.
     if (video.touched()) {
-      pc::RenderOptions options;
+      frontends::RenderOptions options;
       options.mouse = &m_.mouse;
-      without_cursor_ = pc::RenderScreen(video, options);
+      without_cursor_ = frontends::RenderScreen(video, options);
       options.text_cursor = true;
-      with_cursor_ = video.mode() == 0 ? pc::RenderScreen(video, options) : without_cursor_;
+      with_cursor_ = video.mode() == 0 ? frontends::RenderScreen(video, options) : without_cursor_;
     } else {
       // Nothing drawn yet: a dark screen, as a PC shows before the first mode set.
-      without_cursor_.width = kPictureWidth;
-      without_cursor_.height = kPictureHeight;
-      without_cursor_.rgb.assign(static_cast<std::size_t>(kPictureWidth) * kPictureHeight * 3, 0);
+      without_cursor_.width = frontends::kPictureWidth;
+      without_cursor_.height = frontends::kPictureHeight;
+      without_cursor_.rgb.assign(
+          static_cast<std::size_t>(frontends::kPictureWidth) * frontends::kPictureHeight * 3, 0);
       with_cursor_ = without_cursor_;
     }
     cache_content_ = content;
     cache_valid_ = true;
   }
-  const pc::Image& picture = cursor ? with_cursor_ : without_cursor_;
+  const frontends::Image& picture = cursor ? with_cursor_ : without_cursor_;
 
   Rect src{0, 0, picture.width, picture.height};
   if (!redraw_all_ && shown_.rgb.size() == picture.rgb.size()) {
