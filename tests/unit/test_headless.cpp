@@ -33,6 +33,46 @@ TEST(Script, ParsesKeysPointerAndTimes) {
   EXPECT_EQ(std::get<SnapshotAction>(ev[11].action).path, "out.png");
 }
 
+TEST(Script, KeyNamesGiveThePcKeys) {
+  const std::string ext = std::string(1, '\0');
+  const std::pair<const char*, std::string> known[] = {
+      {"ENTER", "\r"},
+      {"return", "\r"},
+      {"Esc", "\x1b"},
+      {"TAB", "\t"},
+      {"SPACE", " "},
+      {"BACKSPACE", "\b"},
+      {"UP", ext + '\x48'},
+      {"DOWN", ext + '\x50'},
+      {"LEFT", ext + '\x4B'},
+      {"RIGHT", ext + '\x4D'},
+      {"HOME", ext + '\x47'},
+      {"END", ext + '\x4F'},
+      {"PGUP", ext + '\x49'},
+      {"pgdn", ext + '\x51'},
+      {"INS", ext + '\x52'},
+      {"DEL", ext + '\x53'},
+      {"F1", ext + '\x3B'},
+      {"f10", ext + '\x44'},
+      {"F05", ext + '\x3F'},
+      {"alt+x", ext + '\x2D'},
+      {"q", "q"},
+      {"#", "#"},
+      {"code:0", ext},
+      {"CODE:255", "\xFF"},
+      {"ext:133", ext + '\x85'},
+  };
+  for (const auto& [name, key] : known) {
+    const auto ev = ParseScript(std::string("key ") + name);
+    ASSERT_EQ(ev.size(), 1u) << name;
+    EXPECT_EQ(std::get<KeyAction>(ev[0].action).key, key) << name;
+  }
+  for (const char* unknown :
+       {"F0", "F11", "F12", "ALT+1", "ALT+", "ALT+XY", "code:256", "ext:", "ext:x", "SHIFT+TAB"}) {
+    EXPECT_THROW(ParseScript(std::string("key ") + unknown), ScriptError) << unknown;
+  }
+}
+
 TEST(Script, BadLinesSayWhere) {
   for (const char* bad : {"key NOSUCH", "hop 1", "@x key a", "cell 1", "press thumb", "@1"}) {
     try {
