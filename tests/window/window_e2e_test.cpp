@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -100,6 +101,7 @@ class Quillon {
       int st = 0;
       if (waitpid(pid_, &st, WNOHANG) == pid_) {
         status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        killed_ = WIFSIGNALED(st);
       } else {
         std::this_thread::sleep_for(milliseconds(20));
       }
@@ -111,10 +113,14 @@ class Quillon {
     int st = 0;
     if (waitpid(pid_, &st, WNOHANG) == pid_) {
       status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      killed_ = WIFSIGNALED(st);
       return false;
     }
     return true;
   }
+  void Signal(int sig) { kill(pid_, sig); }
+  // Whether the process ended by a signal rather than by exiting.
+  bool killed() const { return killed_; }
   std::string Stdout() const { return package_.Read("stdout.txt"); }
   std::string Stderr() const { return package_.Read("stderr.txt"); }
 
@@ -122,6 +128,7 @@ class Quillon {
   const Package& package_;
   pid_t pid_ = -1;
   std::optional<int> status_;
+  bool killed_ = false;
 };
 
 frontends::Image ReadPng(const fs::path& png) {
@@ -286,6 +293,21 @@ TEST_F(WindowTest, ClickOnItemThreeChoosesIt) {
   EXPECT_NE(q.Stdout().find("Orbanth Guides module started"), std::string::npos)
       << "stdout: " << q.Stdout() << "\nstderr: " << q.Stderr();
   EXPECT_FALSE(x_.Find("Quillon")) << "the window outlived the program";
+}
+
+TEST_F(WindowTest, InterruptTerminateAndHangUpCloseTheWindowAndEndTheProgram) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    Package p;
+    Quillon q(p, {"--display=window", "--no-sound"});
+    const Window w = WaitForWindow(q);
+    ASSERT_NE(w, 0u);
+    q.Signal(sig);
+    EXPECT_EQ(q.WaitExit(seconds(20)), 128 + sig) << q.Stderr();
+    // The program exited with that status, rather than dying of the signal.
+    EXPECT_FALSE(q.killed());
+    EXPECT_FALSE(x_.Find("Quillon")) << "the window outlived the program";
+  }
 }
 
 TEST_F(WindowTest, ResizedAndFullScreenWindowsKeepTheScaledPicture) {

@@ -1,15 +1,14 @@
 #include "frontends/window/window.hpp"
 
 #include <SDL.h>
-#include <signal.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
 
 #include "frontends/common/picture.hpp"
+#include "frontends/common/signal_guard.hpp"
 #include "frontends/window/picture_scale.hpp"
 #include "frontends/window/sdl_keys.hpp"
 
@@ -32,33 +31,6 @@ void SetCommonHints() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 }
-
-// SIGINT, SIGTERM and SIGHUP end the program through a BreakRequest at the
-// next pump, so that main closes the window as it does for the exit item.
-volatile std::sig_atomic_t g_signal = 0;
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-extern "C" void OnSignal(int sig) {
-  g_signal = sig;
-}
-
-class SignalGuard {
- public:
-  SignalGuard() {
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &old_[i]);
-  }
-  ~SignalGuard() {
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &old_[i], nullptr);
-  }
-  SignalGuard(const SignalGuard&) = delete;
-  SignalGuard& operator=(const SignalGuard&) = delete;
-
- private:
-  struct sigaction old_[std::size(kSignals)]{};
-};
 
 bool IsRealDisplayDriver() {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -90,7 +62,9 @@ class WindowFrontEnd final : public pc::FrontEnd {
   void UpdateSystemPointer();
 
   pc::Machine& m_;
-  SignalGuard signals_;
+  // SIGINT, SIGTERM and SIGHUP end the program through a BreakRequest at the
+  // next pump, so that main closes the window as it does for the exit item.
+  frontends::SignalGuard signals_{frontends::SignalGuard::Signals::kTerminate};
   SDL_Window* window_ = nullptr;
   SDL_Surface* canvas_ = nullptr;  // the window's pixels, XRGB8888
   bool redraw_all_ = true;
@@ -159,11 +133,7 @@ void WindowFrontEnd::Close() {
 }
 
 void WindowFrontEnd::Pump(pc::Machine&) {
-  if (g_signal != 0) {
-    const int sig = g_signal;
-    g_signal = 0;
-    throw pc::BreakRequest{128 + sig};
-  }
+  if (const int sig = signals_.Take().terminate; sig != 0) throw pc::BreakRequest{128 + sig};
   if (window_ == nullptr) return;
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) HandleEvent(e);
