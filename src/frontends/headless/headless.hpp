@@ -26,7 +26,6 @@ class HeadlessFrontEnd final : public pc::FrontEnd {
 
   // Adds events at the end of the script.
   void Append(std::vector<Event> events);
-  bool finished() const { return events_.empty(); }
 
  private:
   // Applies the head event if its time has come; false when it has not.

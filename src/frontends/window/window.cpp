@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <tuple>
 
@@ -30,12 +29,6 @@ void SetCommonHints() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-}
-
-bool IsRealDisplayDriver() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  return driver != nullptr && std::strcmp(driver, "dummy") != 0 &&
-         std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "evdev") != 0;
 }
 
 class WindowFrontEnd final : public pc::FrontEnd {
@@ -362,17 +355,6 @@ void WindowFrontEnd::Present() {
 }
 
 }  // namespace
-
-bool DisplayAvailable() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) return false;
-  SetCommonHints();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  const bool ok = IsRealDisplayDriver() && SDL_GetNumVideoDisplays() > 0;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return ok;
-}
 
 std::unique_ptr<pc::FrontEnd> CreateWindowFrontEnd(pc::Machine& m, std::string& error) {
   auto frontend = std::make_unique<WindowFrontEnd>(m);
