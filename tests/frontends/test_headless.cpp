@@ -1,9 +1,14 @@
 // The headless front end's scripts and screen dumps.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "frontends/common/glyphs.hpp"
 #include "frontends/headless/headless.hpp"
 #include "frontends/headless/script.hpp"
 #include "harness.hpp"
+#include "pc/cp437.hpp"
+#include "pc/font.hpp"
 
 namespace quillon::headless {
 namespace {
@@ -26,6 +31,46 @@ TEST(Script, ParsesKeysPointerAndTimes) {
   EXPECT_EQ(std::get<ReleaseAction>(ev[8].action).mask, 2);
   EXPECT_EQ(std::get<KeyAction>(ev[10].action).key, "2");
   EXPECT_EQ(std::get<SnapshotAction>(ev[11].action).path, "out.png");
+}
+
+TEST(Script, KeyNamesGiveThePcKeys) {
+  const std::string ext = std::string(1, '\0');
+  const std::pair<const char*, std::string> known[] = {
+      {"ENTER", "\r"},
+      {"return", "\r"},
+      {"Esc", "\x1b"},
+      {"TAB", "\t"},
+      {"SPACE", " "},
+      {"BACKSPACE", "\b"},
+      {"UP", ext + '\x48'},
+      {"DOWN", ext + '\x50'},
+      {"LEFT", ext + '\x4B'},
+      {"RIGHT", ext + '\x4D'},
+      {"HOME", ext + '\x47'},
+      {"END", ext + '\x4F'},
+      {"PGUP", ext + '\x49'},
+      {"pgdn", ext + '\x51'},
+      {"INS", ext + '\x52'},
+      {"DEL", ext + '\x53'},
+      {"F1", ext + '\x3B'},
+      {"f10", ext + '\x44'},
+      {"F05", ext + '\x3F'},
+      {"alt+x", ext + '\x2D'},
+      {"q", "q"},
+      {"#", "#"},
+      {"code:0", ext},
+      {"CODE:255", "\xFF"},
+      {"ext:133", ext + '\x85'},
+  };
+  for (const auto& [name, key] : known) {
+    const auto ev = ParseScript(std::string("key ") + name);
+    ASSERT_EQ(ev.size(), 1u) << name;
+    EXPECT_EQ(std::get<KeyAction>(ev[0].action).key, key) << name;
+  }
+  for (const char* unknown :
+       {"F0", "F11", "F12", "ALT+1", "ALT+", "ALT+XY", "code:256", "ext:", "ext:x", "SHIFT+TAB"}) {
+    EXPECT_THROW(ParseScript(std::string("key ") + unknown), ScriptError) << unknown;
+  }
 }
 
 TEST(Script, BadLinesSayWhere) {
@@ -83,6 +128,42 @@ TEST(ScreenText, ShowsCharactersAndAttributes) {
   EXPECT_EQ(text.substr(0, text.find('\n')), "mode 0 cursor 1,5");
   EXPECT_NE(text.find("╔═Hi"), std::string::npos);
   EXPECT_NE(text.find("attributes:\n0F0F7070"), std::string::npos);
+}
+
+TEST(ScreenText, GraphicsCellsReadAsTheFontCharacterWithTheirGlyph) {
+  const auto& font = pc::Font8x8();
+  pc::Video video;
+  video.SetMode(2);
+  // Row 4 of the text, after the header: cell (3, 0) is its first character.
+  const auto cell_text = [&video] {
+    const std::string text = ScreenText(video);
+    std::size_t line = 0;
+    for (int i = 0; i < 4; ++i) line = text.find('\n', line) + 1;
+    const std::size_t end = text.find('\n', line);
+    // The first UTF-8 sequence of the row.
+    std::size_t n = 1;
+    while (line + n < end && (static_cast<unsigned char>(text[line + n]) & 0xC0) == 0x80) ++n;
+    return text.substr(line, n);
+  };
+  for (int code = 0; code < 256; ++code) {
+    SCOPED_TRACE(code);
+    video.DrawGlyph(3, 0, static_cast<std::uint8_t>(code));
+    const std::optional<char32_t> ch = frontends::GlyphCharacter(video.CellRows(3, 0));
+    ASSERT_TRUE(ch.has_value());
+    EXPECT_EQ(cell_text(), pc::Utf8(*ch));
+    // The character shown has the same glyph, whichever of several codes it is.
+    const int back = *ch == U' ' ? 32 : pc::UnicodeToCp437(*ch);
+    ASSERT_GE(back, 0);
+    EXPECT_EQ(std::memcmp(&font[static_cast<std::size_t>(back) * 8],
+                          &font[static_cast<std::size_t>(code) * 8], 8),
+              0);
+  }
+  video.DrawGlyph(3, 0, 'A');
+  EXPECT_EQ(cell_text(), "A");
+  video.DrawGlyph(3, 0, 0);
+  EXPECT_EQ(cell_text(), " ");
+  video.SetPixel(3, 3 * 8 + 2, true);  // a speck that is no glyph
+  EXPECT_EQ(cell_text(), "?");
 }
 
 }  // namespace

@@ -10,14 +10,15 @@
 #include <random>
 #include <string>
 
+#include "frontends/common/picture.hpp"
+#include "frontends/common/png.hpp"
 #include "harness.hpp"
 #include "pc/font.hpp"
-#include "pc/render.hpp"
 
 namespace quillon {
 namespace {
 
-std::uint32_t PixelAt(const pc::Image& img, int x, int y) {
+std::uint32_t PixelAt(const frontends::Image& img, int x, int y) {
   const std::uint8_t* p = &img.rgb[(static_cast<std::size_t>(y) * img.width + x) * 3];
   return static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
 }
@@ -45,7 +46,7 @@ TEST(RenderText, CellsUseThe8x16FontInTheirColours) {
       {12, 30, 'Y', 0x8C, 0xFF5555, 0x000000},  // background 8 shows as 0
   };
   for (const Case& c : cases) v.SetCell(c.row, c.col, pc::Cell{c.ch, c.attr});
-  const pc::Image img = pc::RenderScreen(v);
+  const frontends::Image img = frontends::RenderScreen(v);
   ASSERT_EQ(img.width, 640);
   ASSERT_EQ(img.height, 400);
   const auto& font = pc::Font8x16();
@@ -84,14 +85,14 @@ TEST(RenderText, MouseCursorInvertsItsCellWhileVisible) {
   pc::MouseDriver mouse;
   mouse.Install(table);
   mouse.MoveTo(170, 40);  // row 5, column 21 (from 0)
-  pc::RenderOptions options;
+  frontends::RenderOptions options;
   options.mouse = &mouse;
 
-  const pc::Image hidden = pc::RenderScreen(v, options);
+  const frontends::Image hidden = frontends::RenderScreen(v, options);
   pc::Registers show;
   show.ax = 1;
   mouse.Handle(show);
-  const pc::Image shown = pc::RenderScreen(v, options);
+  const frontends::Image shown = frontends::RenderScreen(v, options);
 
   // White (15) on black becomes dark grey (8) on light grey (7), as the
   // driver's default text cursor shows it; every other cell is as before.
@@ -114,16 +115,16 @@ TEST(RenderText, TextCursorIsAnUnderlineOfItsCell) {
   pc::Video v = TextScreen();
   v.Clear(0x0E);
   v.SetCursor(3, 4);
-  pc::RenderOptions options;
+  frontends::RenderOptions options;
   options.text_cursor = true;
-  const pc::Image img = pc::RenderScreen(v, options);
+  const frontends::Image img = frontends::RenderScreen(v, options);
   for (int line = 0; line < 16; ++line) {
     const bool underline = line == 13 || line == 14;
     for (int x = 0; x < 8; ++x)
       EXPECT_EQ(PixelAt(img, 4 * 8 + x, 3 * 16 + line), underline ? 0xFFFF55u : 0u) << line;
   }
   EXPECT_EQ(PixelAt(img, 5 * 8, 3 * 16 + 13), 0u);
-  EXPECT_EQ(PixelAt(pc::RenderScreen(v), 4 * 8, 3 * 16 + 13), 0u);
+  EXPECT_EQ(PixelAt(frontends::RenderScreen(v), 4 * 8, 3 * 16 + 13), 0u);
 }
 
 TEST(RenderGraphics, EachBitmapRowIsDoubled) {
@@ -132,7 +133,7 @@ TEST(RenderGraphics, EachBitmapRowIsDoubled) {
   v.SetPixel(5, 7, true);
   v.SetPixel(639, 199, true);
   v.SetPixel(0, 0, true);
-  const pc::Image img = pc::RenderScreen(v);
+  const frontends::Image img = frontends::RenderScreen(v);
   ASSERT_EQ(img.height, 400);
   int lit = 0;
   for (int y = 0; y < 400; ++y)
@@ -155,9 +156,9 @@ TEST(RenderGraphics, MouseCursorInvertsItsEightByEightCell) {
   show.ax = 1;
   mouse.Handle(show);
   mouse.MoveTo(20, 12);  // the cell of column 2, row 1 (from 0)
-  pc::RenderOptions options;
+  frontends::RenderOptions options;
   options.mouse = &mouse;
-  const pc::Image img = pc::RenderScreen(v, options);
+  const frontends::Image img = frontends::RenderScreen(v, options);
   for (int y = 0; y < 32; ++y)
     for (int x = 8; x < 32; ++x) {
       const bool in_cell = x / 8 == 2 && y / 16 == 1;
@@ -190,19 +191,19 @@ TEST(Png, DecodesToTheSamePixels) {
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c)
       v.SetCell(r, c, pc::Cell{static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())});
-  pc::Image noise;
+  frontends::Image noise;
   noise.width = 97;
   noise.height = 61;
   noise.rgb.resize(97 * 61 * 3);
   for (auto& b : noise.rgb) b = static_cast<std::uint8_t>(rng());
-  pc::Image dot;
+  frontends::Image dot;
   dot.width = dot.height = 1;
   dot.rgb = {0x12, 0x34, 0x56};
   pc::Video blank = TextScreen();
 
-  const std::pair<const char*, pc::Image> cases[] = {
-      {"screen", pc::RenderScreen(v)},
-      {"blank", pc::RenderScreen(blank)},
+  const std::pair<const char*, frontends::Image> cases[] = {
+      {"screen", frontends::RenderScreen(v)},
+      {"blank", frontends::RenderScreen(blank)},
       {"noise", noise},
       {"dot", dot},
   };
@@ -210,7 +211,7 @@ TEST(Png, DecodesToTheSamePixels) {
     SCOPED_TRACE(name);
     const std::string png = (dir.path() / (std::string(name) + ".png")).string();
     const std::string rgb = (dir.path() / (std::string(name) + ".rgb")).string();
-    ASSERT_TRUE(pc::WritePng(img, png));
+    ASSERT_TRUE(frontends::WritePng(img, png));
     const std::string result = DecodeWithPython(png, rgb);
     ASSERT_EQ(result, "ok " + std::to_string(img.width) + " " + std::to_string(img.height) + "\n");
     std::ifstream in(rgb, std::ios::binary);
@@ -219,14 +220,34 @@ TEST(Png, DecodesToTheSamePixels) {
     EXPECT_TRUE(decoded == img.rgb);
   }
   // Compression pays off on screens: a blank screen is a few kilobytes.
-  EXPECT_LT(pc::EncodePng(pc::RenderScreen(blank)).size(), 8000u);
+  EXPECT_LT(frontends::EncodePng(frontends::RenderScreen(blank)).size(), 8000u);
+}
+
+TEST(Png, ScreensCompressToAThirdOfOneFixedCodeBlock) {
+  // One deflate block with the fixed Huffman codes takes 4907 and 5907
+  // bytes for these screens; zlib's own codes and match search must do
+  // three times better.
+  pc::Video blank = TextScreen();
+  pc::Video line;
+  line.SetMode(2);
+  for (int i = 0; i < 200; ++i) line.SetPixel(i * 3, i, true);
+  struct Case {
+    const char* name;
+    const pc::Video* video;
+    std::size_t fixed_code_size;
+  };
+  for (const Case& c :
+       {Case{"blank text screen", &blank, 4907}, Case{"a line in graphics mode", &line, 5907}}) {
+    EXPECT_LT(frontends::EncodePng(frontends::RenderScreen(*c.video)).size() * 3, c.fixed_code_size)
+        << c.name;
+  }
 }
 
 TEST(Png, WriteFailsForAnUnwritablePath) {
-  pc::Image dot;
+  frontends::Image dot;
   dot.width = dot.height = 1;
   dot.rgb = {0, 0, 0};
-  EXPECT_FALSE(pc::WritePng(dot, "/nonexistent-dir/x.png"));
+  EXPECT_FALSE(frontends::WritePng(dot, "/nonexistent-dir/x.png"));
 }
 
 }  // namespace

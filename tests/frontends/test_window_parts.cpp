@@ -25,8 +25,8 @@ TEST(PictureRect, WholeMultiplesOf640x480WhereTheyFitElseTheLargest4To3) {
   for (const Case& c : cases) EXPECT_EQ(PictureRect(c.w, c.h), c.want) << c.w << "x" << c.h;
 }
 
-pc::Image Noise(std::mt19937& rng) {
-  pc::Image img;
+frontends::Image Noise(std::mt19937& rng) {
+  frontends::Image img;
   img.width = 640;
   img.height = 400;
   img.rgb.resize(640 * 400 * 3);
@@ -42,7 +42,7 @@ TEST(ScaleRegion, PartialRedrawEqualsFullRescale) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     const Rect area = PictureRect(w, h);
     std::vector<std::uint32_t> window(static_cast<std::size_t>(w) * h, 0);
-    pc::Image picture = Noise(rng);
+    frontends::Image picture = Noise(rng);
     ScaleRegion(picture, Rect{0, 0, 640, 400}, area, window.data(), w * 4);
     const Rect change{37, 101, 29, 17};
     for (int y = change.y; y < change.y + change.h; ++y)
@@ -50,7 +50,7 @@ TEST(ScaleRegion, PartialRedrawEqualsFullRescale) {
     const Rect wrote = ScaleRegion(picture, change, area, window.data(), w * 4);
     EXPECT_GT(wrote.w, 0);
 
-    const pc::Image full = ScaleImage(picture, area.w, area.h);
+    const frontends::Image full = ScaleImage(picture, area.w, area.h);
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         std::uint32_t want = 0;
@@ -65,12 +65,12 @@ TEST(ScaleRegion, PartialRedrawEqualsFullRescale) {
 }
 
 TEST(ScaleImage, WholeScalesRepeatEachPixel) {
-  pc::Image img;
+  frontends::Image img;
   img.width = 640;
   img.height = 400;
   img.rgb.assign(640 * 400 * 3, 0);
   img.rgb[(1 * 640 + 2) * 3] = 0xFF;  // pixel (2, 1)
-  const pc::Image big = ScaleImage(img, 1280, 800);
+  const frontends::Image big = ScaleImage(img, 1280, 800);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 8; ++x)
       EXPECT_EQ(big.rgb[(y * 1280 + x) * 3], (x / 2 == 2 && y / 2 == 1) ? 0xFF : 0)

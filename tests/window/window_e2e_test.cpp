@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,8 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include "frontends/common/picture.hpp"
+#include "frontends/common/png.hpp"
 #include "frontends/window/picture_scale.hpp"
-#include "pc/render.hpp"
 #include "x_session.hpp"
 
 namespace quillon::e2e {
@@ -99,6 +101,7 @@ class Quillon {
       int st = 0;
       if (waitpid(pid_, &st, WNOHANG) == pid_) {
         status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        killed_ = WIFSIGNALED(st);
       } else {
         std::this_thread::sleep_for(milliseconds(20));
       }
@@ -110,10 +113,14 @@ class Quillon {
     int st = 0;
     if (waitpid(pid_, &st, WNOHANG) == pid_) {
       status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      killed_ = WIFSIGNALED(st);
       return false;
     }
     return true;
   }
+  void Signal(int sig) { kill(pid_, sig); }
+  // Whether the process ended by a signal rather than by exiting.
+  bool killed() const { return killed_; }
   std::string Stdout() const { return package_.Read("stdout.txt"); }
   std::string Stderr() const { return package_.Read("stderr.txt"); }
 
@@ -121,19 +128,21 @@ class Quillon {
   const Package& package_;
   pid_t pid_ = -1;
   std::optional<int> status_;
+  bool killed_ = false;
 };
 
-pc::Image ReadPng(const fs::path& png) {
+frontends::Image ReadPng(const fs::path& png) {
   const fs::path rgb = png.string() + ".rgb";
   const std::string cmd = std::string("python3 ") + QUILLON_SOURCE_DIR +
                           "/tests/tools/png_to_rgb.py " + png.string() + " " + rgb.string();
   std::FILE* p = popen(cmd.c_str(), "r");
-  pc::Image img;
+  frontends::Image img;
   if (p == nullptr) return img;
   char buf[128] = {};
   const bool read = std::fgets(buf, sizeof buf, p) != nullptr;
   pclose(p);
-  if (!read || std::sscanf(buf, "ok %d %d", &img.width, &img.height) != 2) return pc::Image{};
+  if (!read || std::sscanf(buf, "ok %d %d", &img.width, &img.height) != 2)
+    return frontends::Image{};
   std::ifstream in(rgb, std::ios::binary);
   img.rgb.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return img;
@@ -141,14 +150,14 @@ pc::Image ReadPng(const fs::path& png) {
 
 // The driver's text cursor on a picture: the colours of the cell's pixels
 // have their three low bits inverted (attribute XOR 77h).
-void InvertCell(pc::Image& img, int row, int col) {
+void InvertCell(frontends::Image& img, int row, int col) {
   for (int y = row * 16; y < row * 16 + 16; ++y) {
     for (int x = col * 8; x < col * 8 + 8; ++x) {
       std::uint8_t* p = &img.rgb[(static_cast<std::size_t>(y) * img.width + x) * 3];
       const std::uint32_t rgb = static_cast<std::uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
       for (int i = 0; i < 16; ++i) {
-        if (pc::kCgaPalette[i] != rgb) continue;
-        const std::uint32_t inv = pc::kCgaPalette[i ^ 7];
+        if (frontends::kCgaPalette[i] != rgb) continue;
+        const std::uint32_t inv = frontends::kCgaPalette[i ^ 7];
         p[0] = static_cast<std::uint8_t>(inv >> 16);
         p[1] = static_cast<std::uint8_t>(inv >> 8);
         p[2] = static_cast<std::uint8_t>(inv);
@@ -160,10 +169,10 @@ void InvertCell(pc::Image& img, int row, int col) {
 
 // What the window shows for a picture: black, and the picture scaled into
 // its area.
-pc::Image InWindow(const pc::Image& picture, int w, int h) {
+frontends::Image InWindow(const frontends::Image& picture, int w, int h) {
   const window::Rect area = window::PictureRect(w, h);
-  const pc::Image scaled = window::ScaleImage(picture, area.w, area.h);
-  pc::Image out;
+  const frontends::Image scaled = window::ScaleImage(picture, area.w, area.h);
+  frontends::Image out;
   out.width = w;
   out.height = h;
   out.rgb.assign(static_cast<std::size_t>(w) * h * 3, 0);
@@ -202,16 +211,17 @@ class WindowTest : public testing::Test {
 
   // Takes screenshots until one equals want; saves it as save (if set and
   // QUILLON_SCREENSHOT_DIR is) and returns true then.
-  bool WaitForPicture(Window w, const pc::Image& picture, Clock::duration limit,
-                      const std::string& save, const std::function<void(pc::Image&)>& adjust = {}) {
+  bool WaitForPicture(Window w, const frontends::Image& picture, Clock::duration limit,
+                      const std::string& save,
+                      const std::function<void(frontends::Image&)>& adjust = {}) {
     const auto end = Clock::now() + limit;
     while (Clock::now() < end) {
-      const pc::Image shot = x_.Grab(w);
-      pc::Image want_picture = picture;
+      const frontends::Image shot = x_.Grab(w);
+      frontends::Image want_picture = picture;
       if (adjust) adjust(want_picture);
       if (shot.width > 0 && shot.rgb == InWindow(want_picture, shot.width, shot.height).rgb) {
         if (const char* dir = std::getenv("QUILLON_SCREENSHOT_DIR"); dir && !save.empty())
-          pc::WritePng(shot, (fs::path(dir) / save).string());
+          frontends::WritePng(shot, (fs::path(dir) / save).string());
         return true;
       }
       std::this_thread::sleep_for(milliseconds(40));
@@ -225,7 +235,7 @@ class WindowTest : public testing::Test {
 // The headless pictures of the finished title (inside the final 2-second
 // pause) and of the menu.
 struct References {
-  pc::Image title, menu;
+  frontends::Image title, menu;
 };
 
 References HeadlessReferences() {
@@ -252,9 +262,9 @@ TEST_F(WindowTest, ScreenshotsOfTitleAndMenuEqualTheHeadlessPictures) {
   // In the menu the driver's cursor shows where the menu puts it, row 6,
   // column 22; the text cursor blinks, so a screenshot in its dark phase
   // equals the headless picture.
-  EXPECT_TRUE(WaitForPicture(w, ref.menu, seconds(10), "window-menu.png", [](pc::Image& img) {
-    InvertCell(img, 5, 21);
-  })) << "the menu never showed";
+  EXPECT_TRUE(WaitForPicture(w, ref.menu, seconds(10), "window-menu.png",
+                             [](frontends::Image& img) { InvertCell(img, 5, 21); }))
+      << "the menu never showed";
   x_.RequestClose(w);
   EXPECT_EQ(q.WaitExit(seconds(10)), 0);
 }
@@ -269,7 +279,7 @@ TEST_F(WindowTest, ClickOnItemThreeChoosesIt) {
   x_.Key(w, XK_space);
 
   const References ref = HeadlessReferences();
-  ASSERT_TRUE(WaitForPicture(w, ref.menu, seconds(30), "", [](pc::Image& img) {
+  ASSERT_TRUE(WaitForPicture(w, ref.menu, seconds(30), "", [](frontends::Image& img) {
     InvertCell(img, 5, 21);
   })) << "the menu never showed";
   const Geometry g = x_.GeometryOf(w);
@@ -285,6 +295,21 @@ TEST_F(WindowTest, ClickOnItemThreeChoosesIt) {
   EXPECT_FALSE(x_.Find("Quillon")) << "the window outlived the program";
 }
 
+TEST_F(WindowTest, InterruptTerminateAndHangUpCloseTheWindowAndEndTheProgram) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    Package p;
+    Quillon q(p, {"--display=window", "--no-sound"});
+    const Window w = WaitForWindow(q);
+    ASSERT_NE(w, 0u);
+    q.Signal(sig);
+    EXPECT_EQ(q.WaitExit(seconds(20)), 128 + sig) << q.Stderr();
+    // The program exited with that status, rather than dying of the signal.
+    EXPECT_FALSE(q.killed());
+    EXPECT_FALSE(x_.Find("Quillon")) << "the window outlived the program";
+  }
+}
+
 TEST_F(WindowTest, ResizedAndFullScreenWindowsKeepTheScaledPicture) {
   const References ref = HeadlessReferences();
   ASSERT_EQ(ref.menu.width, 640);
@@ -294,7 +319,7 @@ TEST_F(WindowTest, ResizedAndFullScreenWindowsKeepTheScaledPicture) {
   ASSERT_NE(w, 0u);
   std::this_thread::sleep_for(milliseconds(1500));
   x_.Key(w, XK_space);  // the title cut short
-  const auto menu = [](pc::Image& img) { InvertCell(img, 5, 21); };
+  const auto menu = [](frontends::Image& img) { InvertCell(img, 5, 21); };
   ASSERT_TRUE(WaitForPicture(w, ref.menu, seconds(30), "", menu));
 
   // Too small for 640 x 480 times two, and wider than 4:3: the picture at

@@ -67,9 +67,9 @@ Geometry XSession::GeometryOf(Window w) {
   return g;
 }
 
-pc::Image XSession::Grab(Window w) {
+frontends::Image XSession::Grab(Window w) {
   const Geometry g = GeometryOf(w);
-  pc::Image img;
+  frontends::Image img;
   XImage* x = XGetImage(display_, w, 0, 0, static_cast<unsigned>(g.w), static_cast<unsigned>(g.h),
                         AllPlanes, ZPixmap);
   if (x == nullptr) return img;

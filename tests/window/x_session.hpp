@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "pc/render.hpp"
+#include "frontends/common/picture.hpp"
 
 namespace quillon::e2e {
 
@@ -27,7 +27,7 @@ class XSession {
   std::optional<Window> Find(const std::string& name);
   Geometry GeometryOf(Window w);
   // The window's pixels as RGB.
-  pc::Image Grab(Window w);
+  frontends::Image Grab(Window w);
   // The pointer to a place of the root window.
   void MovePointer(int root_x, int root_y);
   // The pointer onto (x, y) of the window, then a press and a release of the

@@ -4,9 +4,10 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "frontends/common/glyphs.hpp"
+#include "frontends/common/picture.hpp"
+#include "frontends/common/png.hpp"
 #include "pc/cp437.hpp"
-#include "pc/font.hpp"
-#include "pc/render.hpp"
 
 namespace quillon::headless {
 
@@ -84,25 +85,6 @@ void HeadlessFrontEnd::Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) 
   Pump(m);
 }
 
-namespace {
-
-// The character whose 8 x 8 glyph equals a graphics cell, -1 when none.
-int CellCharacter(const pc::Video& v, int row, int col) {
-  const auto& font = pc::Font8x8();
-  const std::array<std::uint8_t, 8> rows = v.CellRows(row, col);
-  bool dark = true;
-  for (std::uint8_t r : rows) dark = dark && r == 0;
-  if (dark) return ' ';
-  for (int c = 1; c < 256; ++c) {
-    bool same = true;
-    for (int y = 0; y < 8 && same; ++y) same = font[c * 8 + y] == rows[y];
-    if (same) return c;
-  }
-  return -1;
-}
-
-}  // namespace
-
 std::string ScreenText(const pc::Video& v) {
   std::string s = "mode " + std::to_string(v.mode()) + " cursor " +
                   std::to_string(v.cursor_row() + 1) + "," + std::to_string(v.cursor_col() + 1) +
@@ -110,9 +92,8 @@ std::string ScreenText(const pc::Video& v) {
   for (int r = 0; r < pc::Video::kRows; ++r) {
     for (int c = 0; c < pc::Video::kCols; ++c) {
       if (v.mode() == 2) {
-        const int ch = CellCharacter(v, r, c);
-        s +=
-            ch < 0 ? std::string("?") : pc::Utf8(pc::Cp437ToUnicode(static_cast<std::uint8_t>(ch)));
+        const auto ch = frontends::GlyphCharacter(v.CellRows(r, c));
+        s += ch ? pc::Utf8(*ch) : std::string("?");
       } else {
         s += pc::Utf8(pc::Cp437ToUnicode(v.cell(r, c).ch));
       }
@@ -135,7 +116,7 @@ std::string ScreenText(const pc::Video& v) {
 
 void WriteScreen(const pc::Video& video, const std::string& path) {
   if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0) {
-    if (!pc::WritePng(pc::RenderScreen(video), path))
+    if (!frontends::WritePng(frontends::RenderScreen(video), path))
       throw std::runtime_error("cannot write " + path);
     return;
   }

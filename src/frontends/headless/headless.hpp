@@ -35,7 +35,6 @@ class HeadlessFrontEnd final : public pc::FrontEnd {
 
   // Adds events at the end of the script.
   void Append(std::vector<Event> events);
-  bool finished() const { return events_.empty(); }
 
  private:
   // Applies the head event if its time has come; false when it has not.
@@ -51,7 +50,8 @@ class HeadlessFrontEnd final : public pc::FrontEnd {
 
 // The screen as UTF-8 text: a header line ("mode 0 cursor ROW,COL"), the 25
 // rows, then "attributes:" and 25 rows of two hex digits a cell. In mode 2
-// each cell shows the character whose glyph it equals, a blank for a dark
+// each cell shows the character whose glyph it equals (the plainest one
+// where several share it, as the terminal shows it), a blank for a dark
 // cell, or "?".
 std::string ScreenText(const pc::Video& video);
 // Writes ScreenText, or the picture as PNG when path ends in ".png".

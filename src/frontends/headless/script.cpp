@@ -1,19 +1,12 @@
 #include "frontends/headless/script.hpp"
 
-#include <cctype>
 #include <cstdlib>
 #include <sstream>
 
-#include "pc/keyboard.hpp"
+#include "frontends/common/keys.hpp"
 
 namespace quillon::headless {
 namespace {
-
-std::string UpperAscii(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return r;
-}
 
 bool ParseInt(std::string_view s, int& out) {
   if (s.empty() || s.size() > 9) return false;
@@ -34,45 +27,6 @@ int ButtonMask(const std::string& name) {
 }
 
 }  // namespace
-
-std::optional<std::string> KeyByName(std::string_view name) {
-  if (name.size() == 1) return std::string(name);
-  const std::string n = UpperAscii(name);
-  struct Named {
-    const char* name;
-    std::string key;
-  };
-  static const Named kNames[] = {
-      {"ENTER", "\r"},
-      {"RETURN", "\r"},
-      {"ESC", "\x1b"},
-      {"TAB", "\t"},
-      {"SPACE", " "},
-      {"BACKSPACE", "\b"},
-      {"UP", pc::ExtendedKey(pc::scan::kUp)},
-      {"DOWN", pc::ExtendedKey(pc::scan::kDown)},
-      {"LEFT", pc::ExtendedKey(pc::scan::kLeft)},
-      {"RIGHT", pc::ExtendedKey(pc::scan::kRight)},
-      {"HOME", pc::ExtendedKey(pc::scan::kHome)},
-      {"END", pc::ExtendedKey(pc::scan::kEnd)},
-      {"PGUP", pc::ExtendedKey(pc::scan::kPgUp)},
-      {"PGDN", pc::ExtendedKey(pc::scan::kPgDn)},
-      {"INS", pc::ExtendedKey(pc::scan::kIns)},
-      {"DEL", pc::ExtendedKey(pc::scan::kDel)},
-  };
-  for (const Named& k : kNames)
-    if (n == k.name) return k.key;
-  int v = 0;
-  if (n.size() >= 2 && n[0] == 'F' && ParseInt(n.substr(1), v) && v >= 1 && v <= 10)
-    return pc::ExtendedKey(static_cast<unsigned char>(pc::scan::kF1 + v - 1));
-  if (n.size() == 5 && n.rfind("ALT+", 0) == 0 && pc::scan::AltLetter(n[4]) != 0)
-    return pc::ExtendedKey(pc::scan::AltLetter(n[4]));
-  if (n.rfind("CODE:", 0) == 0 && ParseInt(n.substr(5), v) && v <= 255)
-    return std::string(1, static_cast<char>(v));
-  if (n.rfind("EXT:", 0) == 0 && ParseInt(n.substr(4), v) && v <= 255)
-    return pc::ExtendedKey(static_cast<unsigned char>(v));
-  return std::nullopt;
-}
 
 std::vector<Event> ParseScript(std::string_view text) {
   std::vector<Event> events;
@@ -114,7 +68,7 @@ std::vector<Event> ParseScript(std::string_view text) {
     };
     if (command == "key") {
       need(1);
-      auto key = KeyByName(args[0]);
+      auto key = frontends::PcKeyByName(args[0]);
       if (!key) throw ScriptError(number, "unknown key \"" + args[0] + "\"");
       ev.action = KeyAction{*key};
       events.push_back(ev);

@@ -4,7 +4,8 @@
 //   [WHEN] key NAME      a key: a single character, a name (ENTER ESC TAB
 //                        SPACE BACKSPACE UP DOWN LEFT RIGHT HOME END PGUP
 //                        PGDN INS DEL F1..F10, ALT+letter), code:N (one
-//                        character of code N) or ext:N (code 0, scan N)
+//                        character of code N) or ext:N (code 0, scan N);
+//                        the names of frontends::PcKeyByName
 //   [WHEN] type TEXT     each character of the rest of the line as a key
 //   [WHEN] move X Y      the pointer to driver units X, Y (8 a text cell)
 //   [WHEN] cell ROW COL  the pointer onto a text cell (rows, columns from 1)
@@ -17,7 +18,6 @@
 // the program next waits for input after the previous event.
 #pragma once
 
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -59,7 +59,5 @@ class ScriptError : public std::runtime_error {
 };
 
 std::vector<Event> ParseScript(std::string_view text);
-// The PC key string for a key name of the script; nullopt when unknown.
-std::optional<std::string> KeyByName(std::string_view name);
 
 }  // namespace quillon::headless

@@ -1,44 +1,11 @@
 #include "frontends/terminal/cell_view.hpp"
 
 #include <bit>
-#include <cstring>
-#include <unordered_map>
 
+#include "frontends/common/glyphs.hpp"
 #include "pc/cp437.hpp"
-#include "pc/font.hpp"
 
 namespace quillon::terminal {
-
-namespace {
-
-std::uint64_t Pack(const std::uint8_t rows[8]) {
-  std::uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v = (v << 8) | rows[i];
-  return v;
-}
-
-// Glyph bits to character. Where several codes share a glyph (0, 32 and 255
-// are all blank) the plainest one wins: ASCII, then the upper half, then the
-// symbols of the control codes.
-const std::unordered_map<std::uint64_t, char32_t>& GlyphTable() {
-  static const std::unordered_map<std::uint64_t, char32_t> table = [] {
-    std::unordered_map<std::uint64_t, char32_t> t;
-    const auto& font = pc::Font8x8();
-    const auto add = [&](int code) {
-      t.emplace(Pack(&font[static_cast<std::size_t>(code) * 8]),
-                code == 0 ? U' ' : pc::Cp437ToUnicode(static_cast<std::uint8_t>(code)));
-    };
-    for (int c = 0x20; c < 0x7F; ++c) add(c);
-    for (int c = 0x80; c < 0x100; ++c) add(c);
-    for (int c = 0x01; c < 0x20; ++c) add(c);
-    add(0x7F);
-    add(0x00);
-    return t;
-  }();
-  return table;
-}
-
-}  // namespace
 
 char32_t BrailleOf(const std::uint8_t rows[8]) {
   // Dot bits of the braille pattern by dot row (0..3) and column (0..1).
@@ -86,8 +53,7 @@ char32_t BlocksOf(const std::uint8_t rows[8]) {
 
 char32_t GraphicsCellChar(const pc::Video& video, int row, int col, GraphicsStyle style) {
   const std::array<std::uint8_t, 8> rows = video.CellRows(row, col);
-  const auto& table = GlyphTable();
-  if (const auto it = table.find(Pack(rows.data())); it != table.end()) return it->second;
+  if (const auto ch = frontends::GlyphCharacter(rows)) return *ch;
   return style == GraphicsStyle::kBraille ? BrailleOf(rows.data()) : BlocksOf(rows.data());
 }
 

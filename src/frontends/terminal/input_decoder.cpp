@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "frontends/keys.hpp"
+#include "frontends/common/keys.hpp"
 #include "frontends/terminal/curses_api.hpp"
 #include "pc/cp437.hpp"
 

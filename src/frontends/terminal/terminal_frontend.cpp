@@ -86,7 +86,7 @@ void TerminalFrontEnd::Start() {
   tcgetattr(tty_fd_, &saved_modes_);
   // The handlers go in before ncurses starts, so that ncurses leaves these
   // signals to us.
-  signals_ = std::make_unique<SignalGuard>();
+  signals_ = std::make_unique<frontends::SignalGuard>(frontends::SignalGuard::Signals::kTerminal);
   out_ = StreamOnCopy(config_.out_fd, "w");
   in_ = StreamOnCopy(config_.in_fd, "r");
   if (term_known_ && out_ != nullptr && in_ != nullptr) {
@@ -218,7 +218,7 @@ void TerminalFrontEnd::End(int status) {
 
 void TerminalFrontEnd::TakeSignals() {
   if (!signals_) return;
-  const SignalGuard::Pending p = signals_->Take();
+  const frontends::SignalGuard::Pending p = signals_->Take();
   if (p.terminate != 0) End(128 + p.terminate);
   if (!active_) return;
   if (p.suspend) Suspend();

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/signal_guard.hpp"
 #include "frontends/terminal/cell_view.hpp"
 #include "frontends/terminal/input_decoder.hpp"
-#include "frontends/terminal/signal_guard.hpp"
 #include "pc/frontend.hpp"
 #include "pc/machine.hpp"
 
@@ -79,7 +79,7 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   bool started_ = false;
   bool active_ = false;
   bool mouse_on_ = false;
-  std::unique_ptr<SignalGuard> signals_;
+  std::unique_ptr<frontends::SignalGuard> signals_;
   screen* screen_ = nullptr;
   std::FILE* out_ = nullptr;
   std::FILE* in_ = nullptr;

@@ -30,7 +30,8 @@ Rect PictureRect(int out_w, int out_h) {
   return r;
 }
 
-Rect ScaleRegion(const pc::Image& picture, Rect src, Rect area, std::uint32_t* pixels, int pitch) {
+Rect ScaleRegion(const frontends::Image& picture, Rect src, Rect area, std::uint32_t* pixels,
+                 int pitch) {
   Rect out;
   if (area.w <= 0 || area.h <= 0 || src.w <= 0 || src.h <= 0) return out;
   const int x0 = FirstShowing(src.x, area.w, picture.width);
@@ -53,8 +54,8 @@ Rect ScaleRegion(const pc::Image& picture, Rect src, Rect area, std::uint32_t* p
   return out;
 }
 
-pc::Image ScaleImage(const pc::Image& picture, int w, int h) {
-  pc::Image out;
+frontends::Image ScaleImage(const frontends::Image& picture, int w, int h) {
+  frontends::Image out;
   out.width = w;
   out.height = h;
   out.rgb.resize(static_cast<std::size_t>(w) * h * 3);

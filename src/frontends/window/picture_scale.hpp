@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "pc/render.hpp"
+#include "frontends/common/picture.hpp"
 
 namespace quillon::window {
 
@@ -29,9 +29,10 @@ inline int SourceOf(int d, int dst, int src) {
 // Draws the part of picture inside the source rectangle src (picture
 // pixels) into the 32-bit XRGB buffer pixels (pitch in bytes) where the
 // picture occupies area; returns the destination rectangle it wrote.
-Rect ScaleRegion(const pc::Image& picture, Rect src, Rect area, std::uint32_t* pixels, int pitch);
+Rect ScaleRegion(const frontends::Image& picture, Rect src, Rect area, std::uint32_t* pixels,
+                 int pitch);
 
 // The whole picture scaled to w x h, as RGB bytes.
-pc::Image ScaleImage(const pc::Image& picture, int w, int h);
+frontends::Image ScaleImage(const frontends::Image& picture, int w, int h);
 
 }  // namespace quillon::window

@@ -1,6 +1,6 @@
 #include "frontends/window/sdl_keys.hpp"
 
-#include "frontends/keys.hpp"
+#include "frontends/common/keys.hpp"
 #include "pc/cp437.hpp"
 
 namespace quillon::window {

@@ -1,17 +1,15 @@
 #include "frontends/window/window.hpp"
 
 #include <SDL.h>
-#include <signal.h>
 
 #include <algorithm>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <tuple>
 
+#include "frontends/common/picture.hpp"
+#include "frontends/common/signal_guard.hpp"
 #include "frontends/window/picture_scale.hpp"
 #include "frontends/window/sdl_keys.hpp"
-#include "pc/render.hpp"
 
 namespace quillon::window {
 namespace {
@@ -20,8 +18,6 @@ constexpr const char* kTitle = "Quillon";
 // The text cursor is on for 16 frames of 60 Hz and off for 16, as on a
 // colour adapter.
 constexpr pc::Nanos kBlinkHalf = pc::kNanosPerSecond * 16 / 60;
-constexpr int kPictureWidth = 640;
-constexpr int kPictureHeight = 400;
 
 void SetCommonHints() {
   // The program keeps its own signal handling, the screen saver stays
@@ -33,39 +29,6 @@ void SetCommonHints() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-}
-
-// SIGINT, SIGTERM and SIGHUP end the program through a BreakRequest at the
-// next pump, so that main closes the window as it does for the exit item.
-volatile std::sig_atomic_t g_signal = 0;
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-extern "C" void OnSignal(int sig) {
-  g_signal = sig;
-}
-
-class SignalGuard {
- public:
-  SignalGuard() {
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &old_[i]);
-  }
-  ~SignalGuard() {
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &old_[i], nullptr);
-  }
-  SignalGuard(const SignalGuard&) = delete;
-  SignalGuard& operator=(const SignalGuard&) = delete;
-
- private:
-  struct sigaction old_[std::size(kSignals)]{};
-};
-
-bool IsRealDisplayDriver() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  return driver != nullptr && std::strcmp(driver, "dummy") != 0 &&
-         std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "evdev") != 0;
 }
 
 class WindowFrontEnd final : public pc::FrontEnd {
@@ -93,7 +56,9 @@ class WindowFrontEnd final : public pc::FrontEnd {
   void UpdateSystemPointer();
 
   pc::Machine& m_;
-  SignalGuard signals_;
+  // SIGINT, SIGTERM and SIGHUP end the program through a BreakRequest at the
+  // next pump, so that main closes the window as it does for the exit item.
+  frontends::SignalGuard signals_{frontends::SignalGuard::Signals::kTerminate};
   SDL_Window* window_ = nullptr;
   SDL_Surface* canvas_ = nullptr;  // the window's pixels, XRGB8888
   bool redraw_all_ = true;
@@ -101,11 +66,11 @@ class WindowFrontEnd final : public pc::FrontEnd {
   // driver's cursor cell.
   using ContentKey = std::tuple<std::uint64_t, bool, int, int>;
   // The picture in the window now and what it was drawn from.
-  pc::Image shown_;
+  frontends::Image shown_;
   ContentKey shown_content_{};
   bool shown_cursor_ = false;
   // The current screen rendered with and without the text cursor.
-  pc::Image with_cursor_, without_cursor_;
+  frontends::Image with_cursor_, without_cursor_;
   ContentKey cache_content_{};
   bool cache_valid_ = false;
   Rect area_;
@@ -162,11 +127,7 @@ void WindowFrontEnd::Close() {
 }
 
 void WindowFrontEnd::Pump(pc::Machine&) {
-  if (g_signal != 0) {
-    const int sig = g_signal;
-    g_signal = 0;
-    throw pc::BreakRequest{128 + sig};
-  }
+  if (const int sig = signals_.Take().terminate; sig != 0) throw pc::BreakRequest{128 + sig};
   if (window_ == nullptr) return;
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) HandleEvent(e);
@@ -334,22 +295,23 @@ void WindowFrontEnd::Present() {
     // Both phases of the text cursor at once: the blink then only switches
     // between them.
     if (video.touched()) {
-      pc::RenderOptions options;
+      frontends::RenderOptions options;
       options.mouse = &m_.mouse;
-      without_cursor_ = pc::RenderScreen(video, options);
+      without_cursor_ = frontends::RenderScreen(video, options);
       options.text_cursor = true;
-      with_cursor_ = video.mode() == 0 ? pc::RenderScreen(video, options) : without_cursor_;
+      with_cursor_ = video.mode() == 0 ? frontends::RenderScreen(video, options) : without_cursor_;
     } else {
       // Nothing drawn yet: a dark screen, as a PC shows before the first mode set.
-      without_cursor_.width = kPictureWidth;
-      without_cursor_.height = kPictureHeight;
-      without_cursor_.rgb.assign(static_cast<std::size_t>(kPictureWidth) * kPictureHeight * 3, 0);
+      without_cursor_.width = frontends::kPictureWidth;
+      without_cursor_.height = frontends::kPictureHeight;
+      without_cursor_.rgb.assign(
+          static_cast<std::size_t>(frontends::kPictureWidth) * frontends::kPictureHeight * 3, 0);
       with_cursor_ = without_cursor_;
     }
     cache_content_ = content;
     cache_valid_ = true;
   }
-  const pc::Image& picture = cursor ? with_cursor_ : without_cursor_;
+  const frontends::Image& picture = cursor ? with_cursor_ : without_cursor_;
 
   Rect src{0, 0, picture.width, picture.height};
   if (!redraw_all_ && shown_.rgb.size() == picture.rgb.size()) {
@@ -394,17 +356,6 @@ void WindowFrontEnd::Present() {
 }
 
 }  // namespace
-
-bool DisplayAvailable() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) return false;
-  SetCommonHints();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  const bool ok = IsRealDisplayDriver() && SDL_GetNumVideoDisplays() > 0;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return ok;
-}
 
 std::unique_ptr<pc::FrontEnd> CreateWindowFrontEnd(pc::Machine& m, std::string& error) {
   auto frontend = std::make_unique<WindowFrontEnd>(m);

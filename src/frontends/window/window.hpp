@@ -11,10 +11,6 @@
 
 namespace quillon::window {
 
-// True when a display can be opened: DISPLAY or WAYLAND_DISPLAY is set and
-// SDL's video starts on it.
-bool DisplayAvailable();
-
 // Opens the window. On failure returns
 // nullptr and sets error.
 std::unique_ptr<pc::FrontEnd> CreateWindowFrontEnd(pc::Machine& m, std::string& error);

@@ -1,4 +1,4 @@
-#include "frontends/terminal/signal_guard.hpp"
+#include "frontends/common/signal_guard.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace quillon::terminal {
+namespace quillon::frontends {
 
 namespace {
 
@@ -27,6 +27,7 @@ std::atomic<int> g_resumed{0};
 std::atomic<int> g_resized{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 int g_pipe[2] = {-1, -1};
+bool g_guarded = false;
 
 // The crash restore, read by the handler: set only while no signal can
 // use it half-written (the front end is single-threaded and changes it
@@ -40,6 +41,7 @@ std::size_t g_restore_length = 0;
 struct sigaction g_old[NSIG];
 
 void Wake() {
+  if (g_pipe[1] < 0) return;
   const int saved = errno;
   const char b = 1;
   [[maybe_unused]] const ssize_t n = write(g_pipe[1], &b, 1);
@@ -90,13 +92,19 @@ void Install(int sig, void (*handler)(int), int flags) {
 
 }  // namespace
 
-SignalGuard::SignalGuard() {
-  if (g_pipe[0] >= 0) throw std::logic_error("one terminal signal guard at a time");
-  if (pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+SignalGuard::SignalGuard(Signals signals) : signals_(signals) {
+  if (g_guarded) throw std::logic_error("one signal guard at a time");
+  if (signals_ == Signals::kTerminal && pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe2 failed");
+  g_guarded = true;
   g_terminate.store(0);
   g_suspend.store(0);
   g_resumed.store(0);
   g_resized.store(0);
+  if (signals_ == Signals::kTerminate) {
+    for (int sig : kTerminateSignals) Install(sig, OnTerminate, 0);
+    return;
+  }
   for (int sig : kTerminateSignals) Install(sig, OnTerminate, SA_RESTART);
   for (int sig : kNoteSignals) Install(sig, OnNote, SA_RESTART);
   for (int sig : kCrashSignals) {
@@ -111,11 +119,14 @@ SignalGuard::SignalGuard() {
 SignalGuard::~SignalGuard() {
   ClearCrashRestore();
   for (int sig : kTerminateSignals) sigaction(sig, &g_old[sig], nullptr);
-  for (int sig : kNoteSignals) sigaction(sig, &g_old[sig], nullptr);
-  for (int sig : kCrashSignals) sigaction(sig, &g_old[sig], nullptr);
-  close(g_pipe[0]);
-  close(g_pipe[1]);
-  g_pipe[0] = g_pipe[1] = -1;
+  if (signals_ == Signals::kTerminal) {
+    for (int sig : kNoteSignals) sigaction(sig, &g_old[sig], nullptr);
+    for (int sig : kCrashSignals) sigaction(sig, &g_old[sig], nullptr);
+    close(g_pipe[0]);
+    close(g_pipe[1]);
+    g_pipe[0] = g_pipe[1] = -1;
+  }
+  g_guarded = false;
 }
 
 int SignalGuard::wake_fd() const {
@@ -124,7 +135,7 @@ int SignalGuard::wake_fd() const {
 
 SignalGuard::Pending SignalGuard::Take() {
   char buffer[64];
-  while (read(g_pipe[0], buffer, sizeof buffer) > 0) {
+  while (g_pipe[0] >= 0 && read(g_pipe[0], buffer, sizeof buffer) > 0) {
   }
   Pending p;
   p.terminate = g_terminate.exchange(0);
@@ -151,4 +162,4 @@ void SignalGuard::ClearCrashRestore() {
   g_restore_armed = 0;
 }
 
-}  // namespace quillon::terminal
+}  // namespace quillon::frontends

@@ -5,13 +5,17 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "pc/mouse_driver.hpp"
 #include "pc/video.hpp"
 
-namespace quillon::pc {
+namespace quillon::frontends {
+
+// The picture of every screen: 80 columns of 8 pixels, and 25 rows of 16
+// lines (mode 2's 200 lines doubled).
+inline constexpr int kPictureWidth = pc::Video::kWidth;
+inline constexpr int kPictureHeight = 400;
 
 struct Image {
   int width = 0;
@@ -24,14 +28,11 @@ extern const std::array<std::uint32_t, 16> kCgaPalette;
 
 struct RenderOptions {
   // The mouse driver whose cursor is drawn (an inverted cell) while visible.
-  const MouseDriver* mouse = nullptr;
+  const pc::MouseDriver* mouse = nullptr;
   // Draw the text cursor (mode 0) as an underline at its cell.
   bool text_cursor = false;
 };
 
-Image RenderScreen(const Video& video, const RenderOptions& options = {});
-std::vector<std::uint8_t> EncodePng(const Image& image);
-// Writes the PNG; false when the file cannot be written.
-bool WritePng(const Image& image, const std::string& path);
+Image RenderScreen(const pc::Video& video, const RenderOptions& options = {});
 
-}  // namespace quillon::pc
+}  // namespace quillon::frontends

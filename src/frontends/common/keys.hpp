@@ -1,11 +1,12 @@
 // The keys a front end can see, and the PC key strings they become in the
 // BIOS keyboard queue. The terminal and the window translate their own input
 // into these logical keys and share this one table, so both give the program
-// the same codes.
+// the same codes; the headless scripts name keys through it.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "pc/keyboard.hpp"
 
@@ -109,5 +110,13 @@ inline std::optional<std::string> PcCtrlKey(char c) {
   if (c >= 'A' && c <= 'Z') return std::string(1, static_cast<char>(c - 'A' + 1));
   return std::nullopt;
 }
+
+// The PC key string of a key named in a script, the case of letters aside:
+// a single character is itself; ENTER (or RETURN), ESC, TAB, SPACE,
+// BACKSPACE, UP, DOWN, LEFT, RIGHT, HOME, END, PGUP, PGDN, INS, DEL and
+// F1..F10 are those keys alone; ALT+letter is the letter with Alt; code:N is
+// the character of code N and ext:N code 0 with scan code N (N up to 255).
+// nullopt for any other name.
+std::optional<std::string> PcKeyByName(std::string_view name);
 
 }  // namespace quillon::frontends
