@@ -11,18 +11,6 @@ std::string UpperAscii(std::string_view s) {
   return r;
 }
 
-// A number of up to nine decimal digits.
-bool ParseNumber(std::string_view s, int& out) {
-  if (s.empty() || s.size() > 9) return false;
-  int v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  out = v;
-  return true;
-}
-
 struct KeyName {
   std::string_view name;
   Key key;
@@ -48,6 +36,17 @@ constexpr KeyName kKeyNames[] = {
 
 }  // namespace
 
+bool ParseDecimal(std::string_view s, int& out) {
+  if (s.empty() || s.size() > 9) return false;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  out = v;
+  return true;
+}
+
 std::optional<std::string> PcKeyByName(std::string_view name) {
   if (name.size() == 1) return std::string(name);
   const std::string n = UpperAscii(name);
@@ -55,15 +54,15 @@ std::optional<std::string> PcKeyByName(std::string_view name) {
   for (const KeyName& k : kKeyNames)
     if (n == k.name) return PcKey(k.key);
   int v = 0;
-  if (n.size() >= 2 && n[0] == 'F' && ParseNumber(std::string_view(n).substr(1), v) && v >= 1 &&
+  if (n.size() >= 2 && n[0] == 'F' && ParseDecimal(std::string_view(n).substr(1), v) && v >= 1 &&
       v <= 10)
     return PcKey(static_cast<Key>(static_cast<int>(Key::kF1) + v - 1));
   // Letters only: Alt with a digit has no name in a script.
   if (n.size() == 5 && n.rfind("ALT+", 0) == 0 && pc::scan::AltLetter(n[4]) != 0)
     return PcAltKey(n[4]);
-  if (n.rfind("CODE:", 0) == 0 && ParseNumber(std::string_view(n).substr(5), v) && v <= 255)
+  if (n.rfind("CODE:", 0) == 0 && ParseDecimal(std::string_view(n).substr(5), v) && v <= 255)
     return std::string(1, static_cast<char>(v));
-  if (n.rfind("EXT:", 0) == 0 && ParseNumber(std::string_view(n).substr(4), v) && v <= 255)
+  if (n.rfind("EXT:", 0) == 0 && ParseDecimal(std::string_view(n).substr(4), v) && v <= 255)
     return pc::ExtendedKey(static_cast<unsigned char>(v));
   return std::nullopt;
 }

@@ -119,4 +119,8 @@ inline std::optional<std::string> PcCtrlKey(char c) {
 // nullopt for any other name.
 std::optional<std::string> PcKeyByName(std::string_view name);
 
+// A number of one to nine decimal digits, as key names and scripts write
+// them; false for anything else.
+bool ParseDecimal(std::string_view s, int& out);
+
 }  // namespace quillon::frontends

@@ -8,17 +8,6 @@
 namespace quillon::headless {
 namespace {
 
-bool ParseInt(std::string_view s, int& out) {
-  if (s.empty() || s.size() > 9) return false;
-  int v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  out = v;
-  return true;
-}
-
 int ButtonMask(const std::string& name) {
   if (name == "left") return 1;
   if (name == "right") return 2;
@@ -58,7 +47,8 @@ std::vector<Event> ParseScript(std::string_view text) {
     };
     const auto integer = [&](std::size_t i) {
       int v = 0;
-      if (!ParseInt(args[i], v)) throw ScriptError(number, "bad number \"" + args[i] + "\"");
+      if (!frontends::ParseDecimal(args[i], v))
+        throw ScriptError(number, "bad number \"" + args[i] + "\"");
       return v;
     };
     const auto button = [&](std::size_t i) {
