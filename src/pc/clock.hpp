@@ -2,6 +2,7 @@
 // and a virtual clock for tests, and the PC timer tick derived from it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -24,6 +25,14 @@ constexpr std::int64_t TickAt(Nanos t) {
 constexpr Nanos TickStart(std::int64_t tick) {
   const __int128 num = static_cast<__int128>(tick) * kTickDivisor * kNanosPerSecond;
   return static_cast<Nanos>((num + kPitHz - 1) / kPitHz);
+}
+
+// A wait's time in whole milliseconds, as poll(2) and SDL take it: rounded
+// up, so that a wait never ends before its time, and at most 2^30.
+constexpr int WaitMillis(Nanos timeout) {
+  constexpr Nanos kMilli = 1'000'000;
+  if (timeout <= 0) return 0;
+  return static_cast<int>(std::min<Nanos>((timeout + kMilli - 1) / kMilli, Nanos{1} << 30));
 }
 
 class Clock {

@@ -177,10 +177,7 @@ void TerminalFrontEnd::Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) 
   Step(m, true);
   const pc::Nanos now = m.clock().Now();
   if (now >= deadline) return;
-  m.clock().WaitForEvents(deadline, [this](pc::Nanos timeout) {
-    constexpr pc::Nanos kMilli = 1'000'000;
-    Block(static_cast<int>(std::min<pc::Nanos>((timeout + kMilli - 1) / kMilli, 1 << 30)));
-  });
+  m.clock().WaitForEvents(deadline, [this](pc::Nanos timeout) { Block(pc::WaitMillis(timeout)); });
   Step(m, false);
 }
 

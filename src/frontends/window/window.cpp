@@ -151,14 +151,8 @@ void WindowFrontEnd::Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) {
     if (m.video.mode() == 0) wake = std::min(wake, NextBlinkEdge());
     m.clock().WaitForEvents(wake, [this](pc::Nanos timeout) {
       SDL_Event e;
-      const bool got =
-          timeout <= 0
-              ? SDL_PollEvent(&e) != 0
-              : SDL_WaitEventTimeout(
-                    &e, static_cast<int>(std::max<pc::Nanos>(
-                            1, std::min<pc::Nanos>((timeout + 999'999) / 1'000'000, 1 << 30)))) !=
-                    0;
-      if (got) HandleEvent(e);
+      const int ms = pc::WaitMillis(timeout);
+      if ((ms == 0 ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, ms)) != 0) HandleEvent(e);
     });
   }
 }
