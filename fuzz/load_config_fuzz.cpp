@@ -51,14 +51,8 @@ void Write(const char* name, const std::uint8_t* data, std::size_t size) {
   ::close(fd);
 }
 
-quillon::SessionOptions Headless() {
-  quillon::SessionOptions o;
-  o.display = "headless";
-  return o;
-}
-
 struct World {
-  quillon::Session session{Headless(), std::span(&quillon::HeadlessKind(), 1)};
+  quillon::Session session{{}, quillon::HeadlessKind()};
   quillon::Runtime& rt = session.runtime();
   quillon::Program& p = session.program();
   quillon::pc::Machine& machine = session.machine();

@@ -77,18 +77,12 @@ bool PenAfter(std::string_view s, long& x, long& y) {
   return true;
 }
 
-quillon::SessionOptions Headless() {
-  quillon::SessionOptions o;
-  o.display = "headless";
-  return o;
-}
-
 struct World {
   World() {
     rt.Screen(2);
     rt.Window(0, 0, 639, 199);
   }
-  quillon::Session session{Headless(), std::span(&quillon::HeadlessKind(), 1)};
+  quillon::Session session{{}, quillon::HeadlessKind()};
   quillon::Runtime& rt = session.runtime();
 };
 

@@ -36,11 +36,7 @@ double Ms(Nanos ns) {
 
 // A session on the real clock that shows nothing, or on virtual time.
 quillon::Session MakeSession(bool real_time) {
-  quillon::SessionOptions o;
-  o.display = real_time ? "none" : "headless";
-  const quillon::FrontEndKind& kind =
-      real_time ? quillon::NoDisplayKind() : quillon::HeadlessKind();
-  return quillon::Session(std::move(o), std::span(&kind, 1));
+  return quillon::Session({}, real_time ? quillon::NoDisplayKind() : quillon::HeadlessKind());
 }
 
 void Pauses() {

@@ -5,10 +5,6 @@
 namespace quillon {
 namespace {
 
-bool Always() {
-  return true;
-}
-
 std::unique_ptr<pc::FrontEnd> Headless(pc::Machine&, pc::VirtualClock* clock,
                                        const SessionOptions& options) {
   return std::make_unique<headless::HeadlessFrontEnd>(*clock, options.script, options.snapshots);
@@ -20,8 +16,14 @@ std::unique_ptr<pc::FrontEnd> None(pc::Machine&, pc::VirtualClock*, const Sessio
 
 }  // namespace
 
+const FrontEndKind* FindKind(std::span<const FrontEndKind> kinds, std::string_view name) {
+  for (const FrontEndKind& k : kinds)
+    if (name == k.name) return &k;
+  return nullptr;
+}
+
 const FrontEndKind& HeadlessKind() {
-  static const FrontEndKind kind{"headless", false, true, Always, "",
+  static const FrontEndKind kind{"headless", false, true, CanAlwaysRun, "",
                                  Headless,   true,  true, nullptr};
   return kind;
 }
@@ -29,7 +31,8 @@ const FrontEndKind& HeadlessKind() {
 const FrontEndKind& NoDisplayKind() {
   // No display and no input on the real clock: for runs that draw nothing
   // and for measuring the program's own timing.
-  static const FrontEndKind kind{"none", false, false, Always, "", None, false, false, nullptr};
+  static const FrontEndKind kind{"none", false, false, CanAlwaysRun, "",
+                                 None,   false, false, nullptr};
   return kind;
 }
 

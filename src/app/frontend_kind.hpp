@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "pc/clock.hpp"
 #include "pc/frontend.hpp"
@@ -33,6 +35,14 @@ struct FrontEndKind {
   // The speaker's sound, or nullptr: silent (the notes keep their length).
   std::unique_ptr<pc::SpeakerSink> (*speaker)();
 };
+
+// For a kind that can run anywhere.
+inline bool CanAlwaysRun() {
+  return true;
+}
+
+// The kind of that name among kinds; nullptr when none has it.
+const FrontEndKind* FindKind(std::span<const FrontEndKind> kinds, std::string_view name);
 
 // The kinds that need no terminal and no display library: headless (a
 // script on virtual time) and none (nothing shown, no input, real time).

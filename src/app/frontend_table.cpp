@@ -13,10 +13,6 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 
-bool Always() {
-  return true;
-}
-
 bool HaveDisplay() {
   return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }
@@ -57,7 +53,7 @@ std::span<const FrontEndKind> FrontEndKinds() {
   static const FrontEndKind kKinds[] = {
       {"window", true, true, HaveDisplay, "no display to open a window on (DISPLAY is not set)",
        Window, true, false, sdl_plugin::CreateSpeaker},
-      {"terminal", true, true, Always, "", Terminal, true, false, sdl_plugin::CreateSpeaker},
+      {"terminal", true, true, CanAlwaysRun, "", Terminal, true, false, sdl_plugin::CreateSpeaker},
       HeadlessKind(),
       NoDisplayKind(),
   };
@@ -65,9 +61,7 @@ std::span<const FrontEndKind> FrontEndKinds() {
 }
 
 const FrontEndKind* FindFrontEnd(std::string_view name) {
-  for (const FrontEndKind& k : FrontEndKinds())
-    if (name == k.name) return &k;
-  return nullptr;
+  return FindKind(FrontEndKinds(), name);
 }
 
 std::string FrontEndNames() {

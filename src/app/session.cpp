@@ -9,12 +9,10 @@ namespace {
 
 const FrontEndKind& ChooseKind(const std::string& name, std::span<const FrontEndKind> kinds) {
   if (!name.empty()) {
-    for (const FrontEndKind& kind : kinds) {
-      if (name != kind.name) continue;
-      if (!kind.can_run()) throw SessionError(kind.cannot_run);
-      return kind;
-    }
-    throw SessionError("unknown display \"" + name + "\"");
+    const FrontEndKind* kind = FindKind(kinds, name);
+    if (kind == nullptr) throw SessionError("unknown display \"" + name + "\"");
+    if (!kind->can_run()) throw SessionError(kind->cannot_run);
+    return *kind;
   }
   for (const FrontEndKind& kind : kinds)
     if (kind.by_default && kind.can_run()) return kind;
@@ -24,7 +22,10 @@ const FrontEndKind& ChooseKind(const std::string& name, std::span<const FrontEnd
 }  // namespace
 
 Session::Session(SessionOptions options, std::span<const FrontEndKind> kinds)
-    : options_(std::move(options)), kind_(&ChooseKind(options_.display, kinds)) {
+    : Session(options, ChooseKind(options.display, kinds)) {}
+
+Session::Session(SessionOptions options, const FrontEndKind& kind)
+    : options_(std::move(options)), kind_(&kind) {
   if (kind_->virtual_time) {
     auto clock = std::make_unique<pc::VirtualClock>();
     virtual_clock_ = clock.get();

@@ -47,6 +47,8 @@ class Session {
  public:
   // kinds: the front ends to choose from (FrontEndKinds() for all).
   Session(SessionOptions options, std::span<const FrontEndKind> kinds);
+  // On the front end of that kind, whatever options.display says.
+  Session(SessionOptions options, const FrontEndKind& kind);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

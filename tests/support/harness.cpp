@@ -47,7 +47,6 @@ namespace {
 
 SessionOptions HeadlessOptions(std::string_view script, std::string tail, bool mouse) {
   SessionOptions o;
-  o.display = "headless";
   o.command_tail = std::move(tail);
   o.script = headless::ParseScript(script);
   o.mouse = mouse;
@@ -57,7 +56,7 @@ SessionOptions HeadlessOptions(std::string_view script, std::string tail, bool m
 }  // namespace
 
 Harness::Harness(std::string_view script, std::string tail, bool mouse)
-    : session(HeadlessOptions(script, std::move(tail), mouse), std::span(&HeadlessKind(), 1)),
+    : session(HeadlessOptions(script, std::move(tail), mouse), HeadlessKind()),
       clock(*session.virtual_clock()),
       machine(session.machine()),
       frontend(static_cast<headless::HeadlessFrontEnd&>(session.frontend())),
