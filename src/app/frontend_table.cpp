@@ -7,11 +7,12 @@
 #include "app/session.hpp"
 #include "frontends/sdl_plugin/sdl_loader.hpp"
 #include "frontends/terminal/terminal.hpp"
+#include "pc/exit_status.hpp"
 
 namespace quillon {
 namespace {
 
-constexpr int kUsageStatus = 2;
+constexpr int kUsageStatus = pc::exit_status::kUsage;
 
 bool HaveDisplay() {
   return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");

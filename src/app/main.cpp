@@ -9,10 +9,11 @@
 #include "app/frontend_table.hpp"
 #include "app/session.hpp"
 #include "frontends/headless/script.hpp"
+#include "pc/exit_status.hpp"
 
 namespace {
 
-constexpr int kUsageStatus = 2;
+constexpr int kUsageStatus = quillon::pc::exit_status::kUsage;
 
 const char kUsage[] =
     "usage: quillon [OPTION]... [--] [HD]\n"

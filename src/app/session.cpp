@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "pc/exit_status.hpp"
 #include "program/main_flow.hpp"
 
 namespace quillon {
@@ -66,7 +67,7 @@ int Session::Run() {
     status = b.status;
   } catch (const FatalError& e) {
     fatal = e.number;
-    status = 1;
+    status = pc::exit_status::kErrorScreen;
   }
   frontend_->Finish(*machine_);
   frontend_->Release();

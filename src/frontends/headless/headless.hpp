@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "frontends/headless/script.hpp"
+#include "pc/exit_status.hpp"
 #include "pc/frontend.hpp"
 #include "pc/machine.hpp"
 
 namespace quillon::headless {
 
-inline constexpr int kScriptEndStatus = 3;
+inline constexpr int kScriptEndStatus = pc::exit_status::kScriptUsedUp;
 
 // Thrown when the program waits for input and the script has no event left:
 // the run ends with kScriptEndStatus.

@@ -18,6 +18,7 @@
 #include "frontends/terminal/curses_api.hpp"
 #include "frontends/terminal/input_decoder.hpp"
 #include "frontends/terminal/terminfo_query.hpp"
+#include "pc/exit_status.hpp"
 
 namespace quillon::terminal {
 
@@ -26,9 +27,9 @@ namespace {
 constexpr int kRows = pc::Video::kRows;
 constexpr int kCols = pc::Video::kCols;
 constexpr int kEscDelayMs = 25;
-constexpr int kBreakStatus = 128 + SIGINT;
-constexpr int kHangupStatus = 128 + SIGHUP;
-constexpr int kNoTerminalStatus = 2;
+constexpr int kBreakStatus = pc::exit_status::Signal(SIGINT);
+constexpr int kHangupStatus = pc::exit_status::Signal(SIGHUP);
+constexpr int kNoTerminalStatus = pc::exit_status::kUsage;
 constexpr auto kFrame = std::chrono::milliseconds(16);
 
 // ncursesw shows code page 437 as Unicode only in a UTF-8 locale; when the

@@ -1,6 +1,7 @@
 #include "frontends/window/window.hpp"
 
 #include <SDL.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "frontends/common/signal_guard.hpp"
 #include "frontends/window/picture_scale.hpp"
 #include "frontends/window/sdl_keys.hpp"
+#include "pc/exit_status.hpp"
 
 namespace quillon::window {
 namespace {
@@ -127,7 +129,8 @@ void WindowFrontEnd::Close() {
 }
 
 void WindowFrontEnd::Pump(pc::Machine&) {
-  if (const int sig = signals_.Take().terminate; sig != 0) throw pc::BreakRequest{128 + sig};
+  if (const int sig = signals_.Take().terminate; sig != 0)
+    throw pc::BreakRequest{pc::exit_status::Signal(sig)};
   if (window_ == nullptr) return;
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) HandleEvent(e);
@@ -192,7 +195,7 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& e) {
       }
       // Ctrl+C and Ctrl+Break stop the program, as a break does.
       if ((k.mod & KMOD_CTRL) != 0 && (k.sym == SDLK_c || k.sym == SDLK_PAUSE))
-        throw pc::BreakRequest{130};
+        throw pc::BreakRequest{pc::exit_status::Signal(SIGINT)};
       const KeyDown down = TranslateKeyDown(k);
       swallow_text_ = down.swallow_text;
       if (down.key) {
