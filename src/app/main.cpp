@@ -30,15 +30,6 @@ const char kUsage[] =
     "  --help              show this help\n"
     "  --version           show the version\n";
 
-bool ReadFile(const std::string& path, std::string& text) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 // Options start with "--" and come first; "--" ends them. The rest, joined
 // by single blanks, is the command tail the program sees. nullopt: the run
 // ends with status.
@@ -85,15 +76,10 @@ std::optional<quillon::SessionOptions> ParseOptions(int argc, char** argv, int& 
     o.command_tail += argv[i];
   }
   if (!script.empty() && o.display == "headless") {
-    std::string text;
-    if (!ReadFile(script, text)) {
-      std::fprintf(stderr, "quillon: cannot read script \"%s\"\n", script.c_str());
-      return std::nullopt;
-    }
     try {
-      o.script = quillon::headless::ParseScript(text);
+      o.script = quillon::headless::LoadScript(script);
     } catch (const quillon::headless::ScriptError& e) {
-      std::fprintf(stderr, "quillon: %s: %s\n", script.c_str(), e.what());
+      std::fprintf(stderr, "quillon: %s\n", e.what());
       return std::nullopt;
     }
   }

@@ -3,6 +3,8 @@
 // spinning. It knows nothing of the program.
 #pragma once
 
+#include <string>
+
 #include "pc/clock.hpp"
 
 namespace quillon::pc {
@@ -37,6 +39,10 @@ class FrontEnd {
   // The run has ended (not by starting a module): what is left to show goes
   // out now.
   virtual void Finish(Machine&) {}
+  // A short message for the user from the host side (where a screenshot
+  // went, the speaker muted), shown for a few seconds where the front end
+  // has a place for it, such as the window title.
+  virtual void ShowNotice(const std::string&) {}
 };
 
 // A front end with no display and no input, for runs that draw nothing.

@@ -1,7 +1,13 @@
 #include "frontends/headless/script.hpp"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
+#include <system_error>
 
 #include "frontends/common/keys.hpp"
 
@@ -103,6 +109,23 @@ std::vector<Event> ParseScript(std::string_view text) {
     }
   }
   return events;
+}
+
+std::vector<Event> LoadScript(const std::string& path) {
+  const auto fail = [&path](const std::string& why) {
+    return ScriptError("cannot read script \"" + path + "\": " + why);
+  };
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw fail(std::strerror(EISDIR));
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw fail(std::strerror(errno));
+  std::string text(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+  if (in.bad()) throw fail(std::strerror(errno));
+  try {
+    return ParseScript(text);
+  } catch (const ScriptError& e) {
+    throw ScriptError(path + ": " + e.what());
+  }
 }
 
 }  // namespace quillon::headless

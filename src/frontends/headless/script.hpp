@@ -56,8 +56,13 @@ class ScriptError : public std::runtime_error {
  public:
   ScriptError(int line, const std::string& message)
       : std::runtime_error("script line " + std::to_string(line) + ": " + message) {}
+  explicit ScriptError(const std::string& message) : std::runtime_error(message) {}
 };
 
 std::vector<Event> ParseScript(std::string_view text);
+
+// Reads and parses the script file at path. ScriptError's text names the
+// file and the reason (the system's, for a file that cannot be read).
+std::vector<Event> LoadScript(const std::string& path);
 
 }  // namespace quillon::headless
