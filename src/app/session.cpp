@@ -1,7 +1,10 @@
 #include "app/session.hpp"
 
 #include <cstdio>
+#include <new>
 
+#include "app/limits.hpp"
+#include "pc/error.hpp"
 #include "pc/exit_status.hpp"
 #include "program/main_flow.hpp"
 
@@ -27,6 +30,8 @@ Session::Session(SessionOptions options, std::span<const FrontEndKind> kinds)
 
 Session::Session(SessionOptions options, const FrontEndKind& kind)
     : options_(std::move(options)), kind_(&kind) {
+  CheckDescriptors(*kind_);
+  IgnoreFileSizeSignal();
   if (kind_->virtual_time) {
     auto clock = std::make_unique<pc::VirtualClock>();
     virtual_clock_ = clock.get();
@@ -67,6 +72,11 @@ int Session::Run() {
     status = b.status;
   } catch (const FatalError& e) {
     fatal = e.number;
+    status = pc::exit_status::kErrorScreen;
+  } catch (const std::bad_alloc&) {
+    // Out of memory where the error loop could not take it: on the way into
+    // the error screen.
+    fatal = pc::err::kOutOfMemory;
     status = pc::exit_status::kErrorScreen;
   }
   frontend_->Finish(*machine_);

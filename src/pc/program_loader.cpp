@@ -44,10 +44,16 @@ void CheckProgram(const std::string& name) {
   const std::string path = LocalPath(name);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) throw RuntimeError(ErrorFromErrno(errno));
-  if (S_ISDIR(st.st_mode) || ::access(path.c_str(), X_OK) != 0)
+  // Only a regular file can be a program; a FIFO, socket or device would
+  // also make the open below wait.
+  if (!S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0)
     throw RuntimeError(err::kPathFileAccessError);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) throw RuntimeError(ErrorFromErrno(errno));
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw RuntimeError(err::kPathFileAccessError);
+  }
   char magic[4] = {};
   const ssize_t n = ::read(fd, magic, sizeof magic);
   ::close(fd);
