@@ -477,7 +477,8 @@ int DosFiles::Get(int number) {
 void DosFiles::Write(int number, std::string_view bytes) {
   File& f = Checked(number, FileMode::kOutput);
   f.out.append(bytes);
-  if (f.out.size() >= f.record_length) f.Flush();
+  // Written in place, the whole content goes in one write on close.
+  if (!f.in_place && f.out.size() >= f.record_length) f.Flush();
 }
 
 }  // namespace quillon::pc
