@@ -101,9 +101,10 @@ TEST_F(LimitsOnPty, SigintEndsASaveThatWaitsForTheLock) {
 TEST_F(LimitsOnPty, TooFewFileDescriptorsEndWithAMessageNamingTheLimit) {
   for (int limit = 4; limit <= 7; ++limit) {
     SCOPED_TRACE(limit);
+    // Only standard input, output and error are open when it starts.
     Start({"/bin/sh", "-c",
-           "ulimit -n " + std::to_string(limit) + " && exec " + QUILLON_UNSANITIZED_BINARY +
-               " --display=terminal --no-sound"});
+           "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && ulimit -n " + std::to_string(limit) +
+               " && exec " + QUILLON_UNSANITIZED_BINARY + " --display=terminal --no-sound"});
     EXPECT_EQ(p_->WaitForExit(), 2);
     const std::string want =
         "quillon: too few file descriptors: the limit (ulimit -n) is " + std::to_string(limit);
