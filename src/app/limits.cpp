@@ -1,7 +1,6 @@
 #include "app/limits.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
 
 #include <string>
@@ -38,10 +37,6 @@ void CheckDescriptors(const FrontEndKind& kind) {
   throw SessionError("too few file descriptors: the limit (ulimit -n) is " + std::to_string(max) +
                      " with " + std::to_string(open) + " open, and the " + kind.name + " needs " +
                      std::to_string(needed) + " more");
-}
-
-void IgnoreFileSizeSignal() {
-  signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace quillon

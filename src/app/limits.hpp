@@ -9,8 +9,4 @@ namespace quillon {
 // are free than a front end of this kind needs to start and read DISK.INF.
 void CheckDescriptors(const FrontEndKind& kind);
 
-// A write past the file size limit fails (error 61 for the program) instead
-// of killing the process.
-void IgnoreFileSizeSignal();
-
 }  // namespace quillon

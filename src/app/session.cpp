@@ -6,6 +6,7 @@
 #include "app/limits.hpp"
 #include "pc/error.hpp"
 #include "pc/exit_status.hpp"
+#include "pc/program_loader.hpp"
 #include "program/main_flow.hpp"
 
 namespace quillon {
@@ -31,7 +32,8 @@ Session::Session(SessionOptions options, std::span<const FrontEndKind> kinds)
 Session::Session(SessionOptions options, const FrontEndKind& kind)
     : options_(std::move(options)), kind_(&kind) {
   CheckDescriptors(*kind_);
-  IgnoreFileSizeSignal();
+  // In every front end a write past the file size limit is error 61.
+  pc::IgnoreFileSizeSignal();
   if (kind_->virtual_time) {
     auto clock = std::make_unique<pc::VirtualClock>();
     virtual_clock_ = clock.get();

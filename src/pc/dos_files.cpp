@@ -428,11 +428,15 @@ void DosFiles::LockSaves() {
   if (lock_fd_ >= 0) return;
   const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
+  // Taken by another instance: act first on a signal that came already,
+  // then wait; a signal that interrupts the wait is acted on the same way.
+  bool wait = false;
+  while (::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR && (wait || errno != EWOULDBLOCK)) {
       ::close(fd);
       return;
     }
+    wait = true;
     try {
       Interrupted();
     } catch (...) {
