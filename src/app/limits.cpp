@@ -13,11 +13,12 @@ namespace {
 
 // Descriptors a front end opens to start, and one for DISK.INF: the
 // terminal's wake pipe and its two streams; the window's display
-// connection, wake-ups and the library's own files.
+// connection and the files the library opens while it starts (seven at
+// once on X).
 int DescriptorsNeeded(const FrontEndKind& kind) {
   const std::string_view name = kind.name;
   if (name == "terminal") return 5;
-  if (name == "window") return 12;
+  if (name == "window") return 8;
   return 1;
 }
 
