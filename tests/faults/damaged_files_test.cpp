@@ -272,6 +272,18 @@ TEST(DamagedDiskInf, FilesThatWouldBlockAreAccessDenied) {
   EXPECT_EQ(Listing(d.pkg()), (std::set<std::string>{"DISK.INF", "HARDDISK.INF"}));
 }
 
+TEST(DamagedScript, ANumberOutOfRangeEndsWithStatus2NamingTheLine) {
+  CaseDir d;
+  WriteFile(d.pkg() / "DISK.INF", kFloppyDiskInf);
+  RunOptions o = StartOnly(d);
+  o.script = "key ESC\ncell 999999999 999999999\n";
+  const RunResult r = RunQuillon(o);
+  EXPECT_EQ(r.status, 2) << r.Describe();
+  EXPECT_NE(r.err.find("script line 2: number 999999999 out of range 1..25"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(r.screen) << "the program ran";
+}
+
 TEST(DamagedDiskInf, DirectoryNamedDiskInfIsAccessDenied) {
   CaseDir d;
   fs::create_directory(d.pkg() / "DISK.INF");
