@@ -351,9 +351,9 @@ void DosFiles::Open(const std::string& name, FileMode mode, int number, int reco
     Raise(err::kPathNotFound);
   }
 
+  RemoveStaleTemps(DirectoryOf(target), BaseOf(target));
   const bool shared = f->has_old && (f->old.st_nlink > 1 || !S_ISREG(f->old.st_mode));
   if (!shared) {
-    RemoveStaleTemps(DirectoryOf(target), BaseOf(target));
     std::string temp =
         DirectoryOf(target) + "/." + BaseOf(target) + "." + std::to_string(::getpid()) + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);

@@ -30,7 +30,8 @@ enum class FileMode { kInput, kOutput };
 //   ENOENT 53 (DosFiles::Open gives 76 when the directory itself is
 //   missing), ENOTDIR ELOOP 76,
 //   EMFILE ENFILE 67, EACCES EPERM EISDIR ETXTBSY EEXIST 75, EROFS 70,
-//   ENOSPC EDQUOT EFBIG 61, EIO 57, ENXIO ENODEV 68, EBUSY EAGAIN ETIMEDOUT 71,
+//   ENOSPC EDQUOT EFBIG 61, EIO 57, ENXIO ENODEV 68 (DosFiles::Open gives 75
+//   for a FIFO or socket), EBUSY EAGAIN ETIMEDOUT 71,
 //   ENAMETOOLONG EINVAL EILSEQ 64, EBADF 52, anything else 57 (general failure).
 int ErrorFromErrno(int errno_value);
 
