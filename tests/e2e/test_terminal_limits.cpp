@@ -99,18 +99,27 @@ TEST_F(LimitsOnPty, SigintEndsASaveThatWaitsForTheLock) {
 }
 
 TEST_F(LimitsOnPty, TooFewFileDescriptorsEndWithAMessageNamingTheLimit) {
-  for (int limit = 4; limit <= 7; ++limit) {
-    SCOPED_TRACE(limit);
-    // Only standard input, output and error are open when it starts.
+  // Only standard input, output and error are open when it starts.
+  const auto start_with_limit = [this](int limit) {
     Start({"/bin/sh", "-c",
            "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && ulimit -n " + std::to_string(limit) +
                " && exec " + QUILLON_UNSANITIZED_BINARY + " --display=terminal --no-sound"});
+  };
+  for (int limit = 4; limit <= 7; ++limit) {
+    SCOPED_TRACE(limit);
+    start_with_limit(limit);
     EXPECT_EQ(p_->WaitForExit(), 2);
     const std::string want =
         "quillon: too few file descriptors: the limit (ulimit -n) is " + std::to_string(limit);
     EXPECT_EQ(screen().Row(0).substr(0, want.size()), want) << screen().Dump();
     ExpectTerminalRestored();
   }
+  // Eight are enough to start and show the menu.
+  start_with_limit(8);
+  ToMenu();
+  p_->Signal(SIGTERM);
+  EXPECT_EQ(p_->WaitForExit(), 128 + SIGTERM);
+  ExpectTerminalRestored();
 }
 
 }  // namespace
