@@ -130,31 +130,40 @@ TEST(SaveSafety, RandomKillsDuringSavesNeverLeaveAPartialFile) {
   EXPECT_GT(killed, 30) << "too few runs were killed before they ended";
 }
 
-TEST(SaveSafety, FileSizeLimitOfZeroKeepsAHardLinkedFileWithError61) {
-  CaseDir d;
-  LinkedDiskInf(d, kFloppyDiskInf);
-  // The error screen goes to a FIFO, which the limit does not stop.
-  ScreenFifo fifo(d.work() / "error.fifo");
-  RunOptions o = Options(d, "key 4\nkey 2\nsnapshot " + fifo.path().string() + "\nkey ESC\n");
-  o.in_child = [] {
-    const rlimit none{0, 0};
-    if (::setrlimit(RLIMIT_FSIZE, &none) != 0) _exit(125);
-  };
-  o.wait = false;
-  const RunResult started = RunQuillon(o);
-  std::string why, text;
-  const bool held = fifo.WaitHeld(started.pid, why) && fifo.Drain(text, why);
-  if (!held) ::kill(started.pid, SIGKILL);
-  const RunResult r = Finish(o, started.pid);
-  ASSERT_TRUE(held) << why << "\n" << r.Describe();
-  const std::optional<Screen> error = Screen::Parse(text);
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->ErrorNumber(), 61) << error->Dump();
-  EXPECT_EQ(error->Message(), kDiskFullText);
-  EXPECT_NE(r.status, 128 + SIGXFSZ) << r.Describe();
-  EXPECT_EQ(ReadFile(d.pkg() / "DISK.INF"), kFloppyDiskInf);
-  EXPECT_EQ(ReadFile(d.pkg() / "link.inf"), kFloppyDiskInf);
-  EXPECT_EQ(Listing(d.pkg()), (std::set<std::string>{"DISK.INF", "link.inf"}));
+TEST(SaveSafety, FileSizeLimitOfZeroKeepsTheFileWithError61) {
+  // Written in place (a second hard link) and through a temporary file.
+  for (const bool linked : {true, false}) {
+    SCOPED_TRACE(linked ? "hard-linked" : "one name");
+    CaseDir d;
+    std::set<std::string> names = {"DISK.INF"};
+    if (linked) {
+      LinkedDiskInf(d, kFloppyDiskInf);
+      names.insert("link.inf");
+    } else {
+      WriteFile(d.pkg() / "DISK.INF", kFloppyDiskInf);
+    }
+    // The error screen goes to a FIFO, which the limit does not stop.
+    ScreenFifo fifo(d.work() / "error.fifo");
+    RunOptions o = Options(d, "key 4\nkey 2\nsnapshot " + fifo.path().string() + "\nkey ESC\n");
+    o.in_child = [] {
+      const rlimit none{0, 0};
+      if (::setrlimit(RLIMIT_FSIZE, &none) != 0) _exit(125);
+    };
+    o.wait = false;
+    const RunResult started = RunQuillon(o);
+    std::string why, text;
+    const bool held = fifo.WaitHeld(started.pid, why) && fifo.Drain(text, why);
+    if (!held) ::kill(started.pid, SIGKILL);
+    const RunResult r = Finish(o, started.pid);
+    ASSERT_TRUE(held) << why << "\n" << r.Describe();
+    const std::optional<Screen> error = Screen::Parse(text);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->ErrorNumber(), 61) << error->Dump();
+    EXPECT_EQ(error->Message(), kDiskFullText);
+    EXPECT_NE(r.status, 128 + SIGXFSZ) << r.Describe();
+    for (const std::string& name : names) EXPECT_EQ(ReadFile(d.pkg() / name), kFloppyDiskInf);
+    EXPECT_EQ(Listing(d.pkg()), names);
+  }
 }
 
 TEST(SaveSafety, FullDiskTakingPartOfAnInPlaceWriteGetsTheOldBytesBack) {
