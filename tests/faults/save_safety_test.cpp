@@ -348,6 +348,15 @@ TEST(SaveSafety, ChainsOfSymbolicLinksStayAndTheLastFileIsReplaced) {
   EXPECT_EQ(ReadFile(pkg / "store" / "real.INF"), kFloppyDiskInfMonitor1);
   EXPECT_FALSE(fs::exists(pkg / "gone"));
 
+  // A loop of links: error 76, as the system's "too many levels".
+  fs::remove(pkg / "hd.INF");
+  fs::create_symlink("HARDDISK.INF", pkg / "hd.INF");
+  r = RunQuillon(Options(d, ChangeMonitorScript(d.work() / "error.txt")));
+  error = Screen::Load(d.work() / "error.txt");
+  ASSERT_TRUE(error) << r.Describe();
+  EXPECT_EQ(error->ErrorNumber(), 76) << error->Dump();
+  EXPECT_EQ(fs::read_symlink(pkg / "HARDDISK.INF"), "hd.INF");
+
   // A dangling DISK.INF chain: error 53 at start and from the re-read of
   // the save, and nothing is created.
   fs::remove(pkg / "store" / "real.INF");
