@@ -1,11 +1,16 @@
 // quillon: the command line, then the session.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 
+#include "app/demo.hpp"
 #include "app/frontend_table.hpp"
 #include "app/session.hpp"
 #include "frontends/headless/script.hpp"
@@ -25,6 +30,7 @@ const char kUsage[] =
     "  --display=headless  no display; input from --script, screen to --snapshot\n"
     "  --script=FILE       headless: the input events to play\n"
     "  --snapshot=FILE     headless: write the last screen to FILE (.png or text)\n"
+    "  --demo              run the demo package (a copy of it in the user's data folder)\n"
     "  --no-mouse          run without a mouse driver\n"
     "  --no-sound          keep the speaker silent\n"
     "  --help              show this help\n"
@@ -50,7 +56,15 @@ std::optional<quillon::SessionOptions> ParseOptions(int argc, char** argv, int& 
       status = 0;
       return std::nullopt;
     }
-    if (a == "--no-sound") {
+    if (a == "--demo") {
+      std::string error;
+      const std::optional<std::string> dir = quillon::PrepareDemo(error);
+      if (!dir || ::chdir(dir->c_str()) != 0) {
+        std::fprintf(stderr, "quillon: %s\n",
+                     dir ? (*dir + ": " + std::strerror(errno)).c_str() : error.c_str());
+        return std::nullopt;
+      }
+    } else if (a == "--no-sound") {
       o.sound = false;
     } else if (a == "--no-mouse") {
       o.mouse = false;
