@@ -139,8 +139,8 @@ def main(source, build, generator, version):
         out = run(["desktop-file-validate",
                    os.path.join(share, "applications", "org.quillon.quillon.desktop")])
         check(out.returncode == 0 and not out.stdout, f"desktop entry: {out.stdout}")
-        out = run(["appstreamcli", "validate", "--no-net", "--pedantic",
-                   os.path.join(share, "metainfo", "org.quillon.quillon.metainfo.xml")])
+        # The metainfo, and the desktop entry it names, as installed.
+        out = run(["appstreamcli", "validate-tree", "--no-net", "--pedantic", root])
         check(out.returncode == 0 and "pedantic" not in out.stdout,
               f"metainfo: {out.stdout}")
         manual = os.path.join(tmp, "quillon.1")
