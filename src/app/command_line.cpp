@@ -46,6 +46,11 @@ const OptionSpec kOptions[] = {
        c.directory = v;
        return true;
      }},
+    {"demo", 0, nullptr, "run the demo package (a copy of it in the user's data folder)",
+     [](CommandLine& c, const char*, std::FILE*) {
+       c.demo = true;
+       return true;
+     }},
     {"display", 0, "NAME",
      "window, terminal or headless (default: a window where a display opens, else the "
      "terminal)",

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/command_line.hpp"
+#include "app/demo.hpp"
 #include "app/frontend_table.hpp"
 #include "app/session.hpp"
 #include "frontends/headless/script.hpp"
@@ -62,6 +64,19 @@ int main(int argc, char** argv) {
     }
   }
   for (std::string& snapshot : o.snapshots) snapshot = Absolute(snapshot);
+  if (c.demo) {
+    if (!c.directory.empty()) {
+      std::fputs("quillon: --demo and --directory name two packages; give one\n", stderr);
+      return exit_status::kUsage;
+    }
+    std::string error;
+    const std::optional<std::string> demo = quillon::PrepareDemo(error);
+    if (!demo) {
+      std::fprintf(stderr, "quillon: %s\n", error.c_str());
+      return exit_status::kUsage;
+    }
+    c.directory = *demo;
+  }
   if (!c.directory.empty() && ::chdir(c.directory.c_str()) != 0) {
     std::fprintf(stderr, "quillon: cannot change to directory '%s': %s\n", c.directory.c_str(),
                  std::strerror(errno));
