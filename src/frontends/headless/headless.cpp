@@ -27,8 +27,11 @@ void HeadlessFrontEnd::Append(std::vector<Event> events) {
 }
 
 pc::Nanos HeadlessFrontEnd::HeadTime() const {
+  // Relative times add up: the sum stops at the latest time there is, so
+  // any number of them never overflows the clock.
   const Event& e = events_.front();
-  return e.when == Event::When::kAt ? e.time : last_event_time_ + e.time;
+  if (e.when == Event::When::kAt) return e.time;
+  return e.time > kLatest - last_event_time_ ? kLatest : last_event_time_ + e.time;
 }
 
 bool HeadlessFrontEnd::ApplyDue(pc::Machine& m, bool idle) {
