@@ -81,7 +81,11 @@ int Session::Run() {
     fatal = pc::err::kOutOfMemory;
     status = pc::exit_status::kErrorScreen;
   }
-  frontend_->Finish(*machine_);
+  try {
+    frontend_->Finish(*machine_);
+  } catch (const pc::BreakRequest& b) {
+    status = b.status;  // what was left to show could not go out
+  }
   frontend_->Release();
   if (fatal != 0) std::fprintf(stderr, "quillon: run-time error %d in the error handler\n", fatal);
   return status;

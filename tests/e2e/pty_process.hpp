@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vt_screen.hpp"
@@ -45,6 +46,8 @@ class PtyProcess {
     // Run the program as a job of a small shell on the terminal, so that it
     // can be stopped (Ctrl+Z) and continued as under a real shell.
     bool job_control = false;
+    // Set in the program's environment after the test's own defaults.
+    std::vector<std::pair<std::string, std::string>> env;
   };
 
   explicit PtyProcess(const Options& options);

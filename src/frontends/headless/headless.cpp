@@ -1,6 +1,8 @@
 #include "frontends/headless/headless.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -118,14 +120,20 @@ std::string ScreenText(const pc::Video& v) {
 }
 
 void WriteScreen(const pc::Video& video, const std::string& path) {
+  errno = 0;
+  bool ok = false;
   if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0) {
-    if (!frontends::WritePng(frontends::RenderScreen(video), path))
-      throw std::runtime_error("cannot write " + path);
-    return;
+    ok = frontends::WritePng(frontends::RenderScreen(video), path);
+  } else {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << ScreenText(video);
+    out.close();
+    ok = !out.fail();
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << ScreenText(video);
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (ok) return;
+  std::fprintf(stderr, "quillon: cannot write snapshot \"%s\": %s\n", path.c_str(),
+               std::strerror(errno != 0 ? errno : EIO));
+  throw pc::BreakRequest{pc::exit_status::kOutput};
 }
 
 }  // namespace quillon::headless

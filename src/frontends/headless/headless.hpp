@@ -60,7 +60,8 @@ class HeadlessFrontEnd final : public pc::FrontEnd {
 // where several share it, as the terminal shows it), a blank for a dark
 // cell, or "?".
 std::string ScreenText(const pc::Video& video);
-// Writes ScreenText, or the picture as PNG when path ends in ".png".
+// Writes ScreenText, or the picture as PNG when path ends in ".png". A file
+// that cannot be written is reported and ends the run (status 4).
 void WriteScreen(const pc::Video& video, const std::string& path);
 
 }  // namespace quillon::headless
