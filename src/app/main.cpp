@@ -25,6 +25,7 @@ const char kUsage[] =
     "  --display=headless  no display; input from --script, screen to --snapshot\n"
     "  --script=FILE       headless: the input events to play\n"
     "  --snapshot=FILE     headless: write the last screen to FILE (.png or text)\n"
+    "  --charset=SET       terminal: utf-8 or ascii (7-bit) output; default: the locale's\n"
     "  --no-mouse          run without a mouse driver\n"
     "  --no-sound          keep the speaker silent\n"
     "  --help              show this help\n"
@@ -52,6 +53,8 @@ std::optional<quillon::SessionOptions> ParseOptions(int argc, char** argv, int& 
     }
     if (a == "--no-sound") {
       o.sound = false;
+    } else if (a == "--charset=utf-8" || a == "--charset=ascii") {
+      o.charset = a.substr(10);
     } else if (a == "--no-mouse") {
       o.mouse = false;
     } else if (a.rfind("--display=", 0) == 0) {

@@ -197,6 +197,8 @@ std::vector<InputOut> InputDecoder::Decode(const std::vector<RawInput>& batch) {
                IsAltable(batch[i + 1].value)) {
       out.emplace_back(KeyOut{*frontends::PcAltKey(static_cast<char>(batch[i + 1].value))});
       ++i;
+    } else if (high_bit_meta_ && ch >= 0x80 && ch <= 0xFF && IsAltable(ch & 0x7F)) {
+      out.emplace_back(KeyOut{*frontends::PcAltKey(static_cast<char>(ch & 0x7F))});
     } else if (std::string key = PcKeyOfChar(ch); !key.empty()) {
       out.emplace_back(KeyOut{std::move(key)});
     }
