@@ -583,6 +583,59 @@ INSTANTIATE_TEST_SUITE_P(States, InputHangUp,
                                            HangUpAt::kSizeNotice),
                          [](const auto& info) { return HangUpName(info.param); });
 
+class TitleBytes : public ProgramOnPty, public ::testing::WithParamInterface<const char*> {};
+
+// Played to its end: everything before the menu's top left corner.
+TEST_P(TitleBytes, TheWholeTitleTakesAtMost8KB) {
+  Start({}, GetParam());
+  ASSERT_TRUE(WaitForMenu(60s)) << screen().Dump();
+  const std::size_t menu = p_->received().find("\u2554");
+  ASSERT_NE(menu, std::string::npos);
+  EXPECT_LE(menu, 8192u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TitleBytes,
+                         ::testing::Values("xterm-256color", "xterm", "screen", "tmux-256color",
+                                           "linux"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+// The Linux console has no alternate screen: the program's screen is
+// cleared away when it ends, and left for a module that it starts.
+enum class EndBy { kExitItem, kSignal, kModule };
+
+std::string EndName(EndBy e) {
+  return e == EndBy::kExitItem ? "ExitItem" : e == EndBy::kSignal ? "Signal" : "Module";
+}
+
+class NoAlternateScreen : public ProgramOnPty, public ::testing::WithParamInterface<EndBy> {};
+
+TEST_P(NoAlternateScreen, ClearsTheScreenAtTheEndButNotForAModule) {
+  Start({}, "linux");
+  ToMenu();
+  ASSERT_FALSE(screen().alt_screen());
+  const EndBy end = GetParam();
+  if (end == EndBy::kExitItem) p_->Send("6");
+  if (end == EndBy::kSignal) p_->Signal(SIGTERM);
+  if (end == EndBy::kModule) p_->Send("1");
+  EXPECT_EQ(p_->WaitForExit(), end == EndBy::kSignal ? 128 + SIGTERM : 0);
+  const std::string dump = screen().Dump();
+  if (end == EndBy::kModule) {
+    EXPECT_NE(dump.find("Vellomir Drill module started"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("Use arrow keys to move bar"), std::string::npos) << dump;
+  } else {
+    EXPECT_EQ(dump.find_first_not_of(" \n"), std::string::npos) << dump;
+  }
+  ExpectTerminalRestored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, NoAlternateScreen,
+                         ::testing::Values(EndBy::kExitItem, EndBy::kSignal, EndBy::kModule),
+                         [](const auto& info) { return EndName(info.param); });
+
 class HdRun : public ProgramOnPty, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(HdRun, WritesNothingToTheTerminal) {

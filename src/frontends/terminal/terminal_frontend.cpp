@@ -252,6 +252,10 @@ void TerminalFrontEnd::Reacquire() {
 }
 
 void TerminalFrontEnd::Finish(pc::Machine&) {
+  ClearAway();
+}
+
+void TerminalFrontEnd::ClearAway() {
   if (!active_ || facts_.alt_screen) return;
   // The terminal keeps what was drawn on its one screen; the program's
   // screen goes, as from the alternate screen.
@@ -263,6 +267,8 @@ void TerminalFrontEnd::Finish(pc::Machine&) {
 }
 
 void TerminalFrontEnd::End(int status) {
+  // A terminal that has gone keeps nothing to clear.
+  if (status != kHangupStatus) ClearAway();
   Release();
   throw pc::BreakRequest{status};
 }
@@ -435,6 +441,11 @@ void TerminalFrontEnd::Present(pc::Machine& m) {
   const pc::Video& video = m.video;
   const pc::MouseDriver& mouse = m.mouse;
   const bool mouse_visible = mouse.cursor_shown();
+  // Graphics mode has two colours. Where the bright half of the palette
+  // needs bold, its lit cells stay in plain white: ncurses goes back to
+  // normal after every update, and bold on and off again for each typed
+  // letter of the title would double what goes out.
+  plain_graphics_ = video.mode() == 2 && !colours16_;
   const bool dirty =
       !shown_valid_ || video.generation() != shown_generation_ || video.mode() != shown_mode_ ||
       mouse_visible != shown_mouse_visible_ ||
@@ -471,6 +482,9 @@ void TerminalFrontEnd::Present(pc::Machine& m) {
     cursor_col_ = video.cursor_col();
     changed = true;
   }
+  // Without a visible cursor, ncurses need not bring it back after an
+  // update.
+  leaveok(stdscr, visibility == 0 ? TRUE : FALSE);
   if (changed) {
     wmove(stdscr, std::min(cursor_row_, rows_shown_ - 1) + row_offset_, cursor_col_ + col_offset_);
     wnoutrefresh(stdscr);
@@ -502,8 +516,9 @@ short TerminalFrontEnd::PairOf(int fg, int bg) {
 }
 
 void TerminalFrontEnd::PutCell(int row, int col, const ViewCell& v) {
-  const int fg = v.attr & 0x0F;
-  const int bg = (v.attr >> 4) & 0x07;
+  const std::uint8_t attr = plain_graphics_ && v.attr == kGraphicsAttr ? 0x07 : v.attr;
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
   attr_t attrs = A_NORMAL;
   short pair = 0;
   if (colours_) {
@@ -520,7 +535,7 @@ void TerminalFrontEnd::PutCell(int row, int col, const ViewCell& v) {
     if (bg != 0 && fg != bg) attrs |= A_REVERSE;
     if (fg & 8) attrs |= A_BOLD;
   }
-  if (v.attr & 0x80) attrs |= A_BLINK;
+  if (attr & 0x80) attrs |= A_BLINK;
   wchar_t text[2] = {static_cast<wchar_t>(v.ch), L'\0'};
   if (ascii_) {
     const AsciiGlyph glyph = AsciiOf(v.ch);

@@ -76,6 +76,8 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   void PutCell(int row, int col, const ViewCell& v);
   short PairOf(int fg, int bg);
   void WriteRaw(const std::string& bytes);
+  // Clears the terminal where it has no alternate screen to leave.
+  void ClearAway();
   // The mouse reports and the meta key as the program wants them, once
   // ncurses has set up the terminal.
   void EnableMouse();
@@ -100,8 +102,9 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   bool meta_on_ = false;
   InputDecoder decoder_;
   GraphicsStyle style_ = GraphicsStyle::kBraille;
-  bool ascii_ = false;        // 7-bit output only
-  bool single_byte_ = false;  // the locale's characters are single bytes
+  bool ascii_ = false;           // 7-bit output only
+  bool single_byte_ = false;     // the locale's characters are single bytes
+  bool plain_graphics_ = false;  // graphics cells in plain white
   // The machine's rows the terminal shows (25, or 24 where that is all it
   // has), and the terminal row and column of the screen's top left cell.
   int rows_shown_ = pc::Video::kRows;
