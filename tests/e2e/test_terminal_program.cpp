@@ -274,8 +274,10 @@ TEST_P(ClickOnTerminal, AClickOnAnItemChoosesIt) {
   EXPECT_TRUE(WaitForMenu()) << screen().Dump();
 }
 
+// linux: the console's own button reports (gpm, taken through ncurses,
+// needs a virtual console).
 INSTANTIATE_TEST_SUITE_P(Terminals, ClickOnTerminal,
-                         ::testing::Values("xterm-256color", "tmux-256color"));
+                         ::testing::Values("xterm-256color", "tmux-256color", "linux"));
 
 TEST_F(ProgramOnPty, AModuleIsStartedInPlaceOnARestoredTerminal) {
   Start();

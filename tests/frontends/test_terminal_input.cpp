@@ -66,6 +66,16 @@ TEST(TerminalInput, AHighBitLetterIsAltOnlyWhereAskedFor) {
   EXPECT_EQ(d.Decode({Ch(0x80 | '{')}), (std::vector<InputOut>{KeyOut{"\x96"}}));
 }
 
+TEST(TerminalInput, CursesMouseEventsGiveTheDriversButtons) {
+  InputDecoder d;
+  EXPECT_EQ(d.FromCursesMouse(3, 4, BUTTON1_PRESSED), (MouseOut{3, 4, 1, 0}));
+  EXPECT_EQ(d.FromCursesMouse(5, 4, REPORT_MOUSE_POSITION), (MouseOut{5, 4, 0, 0}));
+  EXPECT_EQ(d.FromCursesMouse(5, 4, BUTTON1_RELEASED), (MouseOut{5, 4, 0, 1}));
+  // Right is the driver's 2, middle its 4; a click is both.
+  EXPECT_EQ(d.FromCursesMouse(0, 0, BUTTON3_PRESSED | BUTTON2_PRESSED), (MouseOut{0, 0, 6, 0}));
+  EXPECT_EQ(d.FromCursesMouse(1, 1, BUTTON1_CLICKED), (MouseOut{1, 1, 1, 1}));
+}
+
 TEST(TerminalInput, CtrlCBreaksAndCtrlZSuspends) {
   InputDecoder d;
   EXPECT_EQ(d.Decode({Ch('a'), Ch(0x03), Ch(0x1A)}),

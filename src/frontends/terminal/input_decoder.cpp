@@ -206,6 +206,25 @@ std::vector<InputOut> InputDecoder::Decode(const std::vector<RawInput>& batch) {
   return out;
 }
 
+MouseOut InputDecoder::FromCursesMouse(int col, int row, unsigned long bstate) {
+  struct Button {
+    int mask;  // the driver's
+    unsigned long pressed, released, clicked;
+  };
+  static constexpr Button kButtons[] = {
+      {1, BUTTON1_PRESSED, BUTTON1_RELEASED, BUTTON1_CLICKED},
+      {2, BUTTON3_PRESSED, BUTTON3_RELEASED, BUTTON3_CLICKED},
+      {4, BUTTON2_PRESSED, BUTTON2_RELEASED, BUTTON2_CLICKED},
+  };
+  MouseOut m{col, row, 0, 0};
+  for (const Button& b : kButtons) {
+    if (bstate & (b.pressed | b.clicked)) m.pressed |= b.mask;
+    if (bstate & (b.released | b.clicked)) m.released |= b.mask;
+  }
+  down_ = (down_ | m.pressed) & ~m.released;
+  return m;
+}
+
 bool InputDecoder::ReportChar(char32_t ch, std::vector<InputOut>& out) {
   if (report_ == Report::kX10) {
     if (ch < 32 || ch > 255) return false;

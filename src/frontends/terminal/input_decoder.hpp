@@ -80,6 +80,10 @@ class InputDecoder {
   // mode, read in a single-byte locale.
   void set_high_bit_meta(bool on) { high_bit_meta_ = on; }
 
+  // One event of ncurses' own mouse layer (cell, and its button state
+  // bits), as the driver takes it.
+  MouseOut FromCursesMouse(int col, int row, unsigned long bstate);
+
  private:
   // Adds ch to the report being read; true when it belonged to it.
   bool ReportChar(char32_t ch, std::vector<InputOut>& out);

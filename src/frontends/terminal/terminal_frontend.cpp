@@ -48,6 +48,11 @@ bool UseLocaleFor(Charset charset) {
   return ascii;
 }
 
+// gpm, the console's mouse server, listens on its control socket.
+bool GpmRuns() {
+  return access("/dev/gpmctl", F_OK) == 0;
+}
+
 // Why the terminal cannot be drawn on, or "" when it can.
 std::string Unusable(const std::string& term, const TerminfoFacts& facts) {
   if (term.empty()) return "TERM is not set";
@@ -157,7 +162,17 @@ void TerminalFrontEnd::Start() {
   single_byte_ = MB_CUR_MAX == 1;
   decoder_.set_high_bit_meta(single_byte_);
 
-  if (mouse_used_) {
+  if (mouse_used_ && config_.term.rfind("linux", 0) == 0 && GpmRuns()) {
+    // The Linux console with gpm: the mouse through ncurses, which takes it
+    // from gpm, the pointer's motion too (the console's own reports, taken
+    // below otherwise, have the buttons only). Every press and release on
+    // its own, none folded into a click.
+    curses_mouse_ = true;
+    mouseinterval(0);
+    mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
+    // ncurses switches the reports off and on itself; this is for a crash.
+    mouse_off_bytes_ = "\x1b[?1000l";
+  } else if (mouse_used_) {
     // Reports start with one of these; ncurses hands them over as keys and
     // the decoder reads the rest.
     define_key("\x1b[<", static_cast<int>(kSgrMouseKey));
@@ -373,6 +388,14 @@ std::vector<RawInput> TerminalFrontEnd::ReadBatch() {
       r = wget_wch(stdscr, &ch);
     }
     if (r == ERR) break;
+    if (r == KEY_CODE_YES && ch == KEY_MOUSE) {
+      MEVENT event{};
+      if (getmouse(&event) == OK) {
+        curses_mouse_events_.push_back(
+            decoder_.FromCursesMouse(event.x, event.y, static_cast<unsigned long>(event.bstate)));
+      }
+      continue;
+    }
     batch.push_back(RawInput{r == KEY_CODE_YES ? RawInput::Kind::kKey : RawInput::Kind::kChar,
                              static_cast<std::uint32_t>(ch)});
   }
@@ -380,7 +403,10 @@ std::vector<RawInput> TerminalFrontEnd::ReadBatch() {
 }
 
 void TerminalFrontEnd::ReadInput(pc::Machine& m) {
-  for (const InputOut& out : decoder_.Decode(ReadBatch())) {
+  std::vector<InputOut> input = decoder_.Decode(ReadBatch());
+  input.insert(input.end(), curses_mouse_events_.begin(), curses_mouse_events_.end());
+  curses_mouse_events_.clear();
+  for (const InputOut& out : input) {
     if (const auto* k = std::get_if<KeyOut>(&out)) {
       m.keyboard.Push(k->key);  // a full queue drops the key, as the BIOS does
     } else if (const auto* mo = std::get_if<MouseOut>(&out)) {
@@ -445,7 +471,10 @@ void TerminalFrontEnd::Present(pc::Machine& m) {
   // needs bold, its lit cells stay in plain white: ncurses goes back to
   // normal after every update, and bold on and off again for each typed
   // letter of the title would double what goes out.
-  plain_graphics_ = video.mode() == 2 && !colours16_;
+  if (const bool plain = video.mode() == 2 && !colours16_; plain != plain_graphics_) {
+    plain_graphics_ = plain;
+    shown_valid_ = false;
+  }
   const bool dirty =
       !shown_valid_ || video.generation() != shown_generation_ || video.mode() != shown_mode_ ||
       mouse_visible != shown_mouse_visible_ ||

@@ -100,6 +100,9 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   std::string mouse_on_bytes_, mouse_off_bytes_;
   std::string meta_on_bytes_, meta_off_bytes_;
   bool meta_on_ = false;
+  // The mouse comes through ncurses' own mouse layer (the Linux console).
+  bool curses_mouse_ = false;
+  std::vector<InputOut> curses_mouse_events_;
   InputDecoder decoder_;
   GraphicsStyle style_ = GraphicsStyle::kBraille;
   bool ascii_ = false;           // 7-bit output only
