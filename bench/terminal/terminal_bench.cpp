@@ -75,6 +75,7 @@ struct Options {
 // to the first frame (the title's first letter on the screen).
 struct TitleFigures {
   std::size_t bytes = 0;
+  double first_output_ms = 0;  // the first byte (the cleared screen)
   double first_frame_ms = 0;
 };
 
@@ -87,6 +88,8 @@ std::optional<TitleFigures> MeasureTitle(const Options& o, const std::string& te
   const auto t0 = Clock::now();
   PtyProcess q(qo);
   TitleFigures f;
+  if (!q.WaitUntil([&] { return q.bytes_received() > 0; }, 15s)) return std::nullopt;
+  f.first_output_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   if (!q.WaitForText(0, 5, "T", 15s)) return std::nullopt;
   f.first_frame_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   if (!q.WaitForText(14, 29, " 6 - EXIT to DOS", 60s)) return std::nullopt;
@@ -186,14 +189,16 @@ int Run(const Options& o) {
   std::printf("%-34s %10.1fMB %10.1fMB\n", "peak memory (VmHWM)", peak / 1024.0,
               base_peak / 1024.0);
 
-  std::printf("\n%-34s %12s %12s\n", "the whole title, by TERM", "bytes", "first frame");
+  std::printf("\n%-34s %12s %12s %12s\n", "the whole title, by TERM", "bytes", "first byte",
+              "first letter");
   for (const char* term : {"xterm-256color", "xterm", "screen", "tmux-256color", "linux"}) {
     const std::optional<TitleFigures> f = MeasureTitle(o, term);
     if (!f) {
       std::fprintf(stderr, "the title did not play on %s\n", term);
       return 1;
     }
-    std::printf("%-34s %12zu %10.1fms\n", term, f->bytes, f->first_frame_ms);
+    std::printf("%-34s %12zu %10.1fms %10.1fms\n", term, f->bytes, f->first_output_ms,
+                f->first_frame_ms);
   }
   return 0;
 }
