@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,14 +124,20 @@ class FrontEndInCLocale : public FrontEndOnPty {
  protected:
   void SetUp() override {
     saved_ = std::setlocale(LC_CTYPE, nullptr);
+    if (const char* all = std::getenv("LC_ALL")) saved_all_ = all;
     setenv("LC_ALL", "C", 1);
   }
   void TearDown() override {
     FrontEndOnPty::TearDown();
-    unsetenv("LC_ALL");
+    if (saved_all_) {
+      setenv("LC_ALL", saved_all_->c_str(), 1);
+    } else {
+      unsetenv("LC_ALL");
+    }
     std::setlocale(LC_CTYPE, saved_.c_str());
   }
   std::string saved_;
+  std::optional<std::string> saved_all_;
 };
 
 TEST_F(FrontEndInCLocale, TakesAHighBitLetterAsAlt) {

@@ -538,6 +538,10 @@ class UnusableTerminal : public ProgramOnPty, public ::testing::WithParamInterfa
 
 TEST_P(UnusableTerminal, EndsAtOnceWithAHintAndNoEscapeSequence) {
   env_ = GetParam().env;
+  // A run that draws nothing needs no terminal.
+  Start({"HD"}, GetParam().term);
+  EXPECT_EQ(p_->WaitForExit(), 0);
+  EXPECT_EQ(p_->received(), "");
   Start({}, GetParam().term);
   EXPECT_EQ(p_->WaitForExit(1s), 2);
   const std::string& out = p_->received();

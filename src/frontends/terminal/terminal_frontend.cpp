@@ -39,8 +39,10 @@ constexpr auto kFrame = std::chrono::milliseconds(16);
 // 7-bit only. ncursesw shows code page 437 as Unicode only in a UTF-8
 // locale (C.UTF-8 is taken when UTF-8 is asked for in another locale); for
 // 7-bit output it must not be in one, or it would draw lines as Unicode.
-bool UseLocaleFor(Charset charset) {
+// user_single_byte: the user's own locale has single-byte characters.
+bool UseLocaleFor(Charset charset, bool& user_single_byte) {
   std::setlocale(LC_CTYPE, "");
+  user_single_byte = MB_CUR_MAX == 1;
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   const bool ascii = charset == Charset::kAscii || (charset == Charset::kLocale && !utf8);
   if (!ascii && !utf8) std::setlocale(LC_CTYPE, "C.UTF-8");
@@ -111,7 +113,8 @@ void TerminalFrontEnd::Start() {
                  why.c_str());
     throw pc::BreakRequest{kNoTerminalStatus};
   }
-  ascii_ = UseLocaleFor(config_.charset);
+  bool user_single_byte = false;
+  ascii_ = UseLocaleFor(config_.charset, user_single_byte);
   tty_fd_ = isatty(config_.in_fd) ? config_.in_fd : config_.out_fd;
   tcgetattr(tty_fd_, &saved_modes_);
   // The handlers go in before ncurses starts, so that ncurses leaves these
@@ -158,9 +161,10 @@ void TerminalFrontEnd::Start() {
   if (config_.term.rfind("linux", 0) == 0) style_ = GraphicsStyle::kBlocks;
   if (ascii_) style_ = GraphicsStyle::kShading;
   // A terminal that still sends Alt as a high-bit byte gives a character of
-  // the locale's own set in a single-byte locale.
+  // the locale's own set in a single-byte locale. (Where 7-bit output is
+  // asked for in a UTF-8 locale, a high-bit byte is part of a character.)
   single_byte_ = MB_CUR_MAX == 1;
-  decoder_.set_high_bit_meta(single_byte_);
+  decoder_.set_high_bit_meta(user_single_byte);
 
   if (mouse_used_ && config_.term.rfind("linux", 0) == 0 && GpmRuns()) {
     // The Linux console with gpm: the mouse through ncurses, which takes it
