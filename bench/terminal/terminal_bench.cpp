@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,36 @@ struct Options {
   int moves = 20;
   bool sound = false;
 };
+
+// The whole title, played to its end, on a terminal of that type: the bytes
+// written from the start until the menu begins, and the time from the start
+// to the first frame (the title's first letter on the screen).
+struct TitleFigures {
+  std::size_t bytes = 0;
+  double first_output_ms = 0;  // the first byte (the cleared screen)
+  double first_frame_ms = 0;
+};
+
+std::optional<TitleFigures> MeasureTitle(const Options& o, const std::string& term) {
+  ScratchCopy dir(QUILLON_DEMO_DIR);
+  PtyProcess::Options qo;
+  qo.args = {o.quillon, "--display=terminal", "--no-sound"};
+  qo.cwd = dir.path();
+  qo.term = term;
+  const auto t0 = Clock::now();
+  PtyProcess q(qo);
+  TitleFigures f;
+  if (!q.WaitUntil([&] { return q.bytes_received() > 0; }, 15s)) return std::nullopt;
+  f.first_output_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  if (!q.WaitForText(0, 5, "T", 15s)) return std::nullopt;
+  f.first_frame_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  if (!q.WaitForText(14, 29, " 6 - EXIT to DOS", 60s)) return std::nullopt;
+  // Up to the menu's top left corner.
+  f.bytes = q.received().find("\u2554");
+  q.Send("6");
+  q.WaitForExit(5s);
+  return f;
+}
 
 int Run(const Options& o) {
   ScratchCopy dir(QUILLON_DEMO_DIR);
@@ -157,6 +188,18 @@ int Run(const Options& o) {
               *std::max_element(base_latency.begin(), base_latency.end()));
   std::printf("%-34s %10.1fMB %10.1fMB\n", "peak memory (VmHWM)", peak / 1024.0,
               base_peak / 1024.0);
+
+  std::printf("\n%-34s %12s %12s %12s\n", "the whole title, by TERM", "bytes", "first byte",
+              "first letter");
+  for (const char* term : {"xterm-256color", "xterm", "screen", "tmux-256color", "linux"}) {
+    const std::optional<TitleFigures> f = MeasureTitle(o, term);
+    if (!f) {
+      std::fprintf(stderr, "the title did not play on %s\n", term);
+      return 1;
+    }
+    std::printf("%-34s %12zu %10.1fms %10.1fms\n", term, f->bytes, f->first_output_ms,
+                f->first_frame_ms);
+  }
   return 0;
 }
 

@@ -66,6 +66,15 @@ const OptionSpec kOptions[] = {
        c.options.snapshots.emplace_back(v);
        return true;
      }},
+    {"charset", 0, "SET",
+     "terminal: utf-8, or ascii (7-bit, the terminal's line drawing); default: the locale's",
+     [](CommandLine& c, const char* v, std::FILE* err) {
+       if (std::string_view(v) != "utf-8" && std::string_view(v) != "ascii") {
+         return InvalidValue(err, "charset", v, "utf-8, ascii");
+       }
+       c.options.charset = v;
+       return true;
+     }},
     {"no-mouse", 0, nullptr, "run without a mouse driver",
      [](CommandLine& c, const char*, std::FILE*) {
        c.options.mouse = false;

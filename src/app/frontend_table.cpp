@@ -31,27 +31,34 @@ bool HaveDisplay() {
   throw pc::BreakRequest{kUsageStatus};
 }
 
+terminal::Charset TerminalCharset(const SessionOptions& options) {
+  if (options.charset == "utf-8") return terminal::Charset::kUtf8;
+  if (options.charset == "ascii") return terminal::Charset::kAscii;
+  return terminal::Charset::kLocale;
+}
+
 std::unique_ptr<pc::FrontEnd> Window(pc::Machine&, pc::VirtualClock*,
                                      const SessionOptions& options) {
   // Chosen by default rather than by name, a window that cannot open gives
   // way to the terminal.
   const bool by_name = options.display == "window";
   return std::make_unique<LazyFrontEnd>(
-      [by_name](pc::Machine& m) {
+      [by_name, charset = TerminalCharset(options)](pc::Machine& m) {
         std::string error;
         if (auto f = sdl_plugin::CreateWindowFrontEnd(m, error)) return f;
         if (!by_name && terminal::Available()) {
           std::fprintf(stderr, "quillon: cannot open a window, using the terminal: %s\n",
                        error.c_str());
-          return terminal::CreateTerminalFrontEnd();
+          return terminal::CreateTerminalFrontEnd(charset);
         }
         Refuse("cannot open a window: " + error);
       },
       true);
 }
 
-std::unique_ptr<pc::FrontEnd> Terminal(pc::Machine&, pc::VirtualClock*, const SessionOptions&) {
-  if (terminal::Available()) return terminal::CreateTerminalFrontEnd();
+std::unique_ptr<pc::FrontEnd> Terminal(pc::Machine&, pc::VirtualClock*,
+                                       const SessionOptions& options) {
+  if (terminal::Available()) return terminal::CreateTerminalFrontEnd(TerminalCharset(options));
   // Fine for a run that draws nothing ("HD"); anything else needs a terminal.
   return std::make_unique<LazyFrontEnd>(
       [](pc::Machine&) -> std::unique_ptr<pc::FrontEnd> {

@@ -35,6 +35,8 @@ struct SessionOptions {
   // Whether a mouse driver may be installed, and whether the speaker sounds.
   bool mouse = true;
   bool sound = true;
+  // The terminal's character set: "utf-8" or "ascii"; empty: the locale's.
+  std::string charset;
 };
 
 // The session cannot be set up as asked (no display for a window, ...).

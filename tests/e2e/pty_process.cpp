@@ -59,7 +59,7 @@ PtyProcess::PtyProcess(const Options& options)
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
     setsid();
-    ioctl(slave_, TIOCSCTTY, 0);
+    if (options.controlling) ioctl(slave_, TIOCSCTTY, 0);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -74,7 +74,14 @@ PtyProcess::PtyProcess(const Options& options)
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
       setenv("LC_ALL", "C.UTF-8", 1);
-      for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
+      for (const std::string& e : options.env) {
+        const auto eq = e.find('=');
+        if (eq == std::string::npos) {
+          unsetenv(e.c_str());
+        } else {
+          setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+        }
+      }
       execv(argv[0], argv.data());
       _exit(127);
     };
@@ -143,7 +150,7 @@ PtyProcess::~PtyProcess() {
   }
   if (report_fd_ >= 0) close(report_fd_);
   if (control_fd_ >= 0) close(control_fd_);
-  close(master_);
+  if (master_ >= 0) close(master_);
   close(slave_);
 }
 
@@ -157,6 +164,11 @@ void PtyProcess::Reap(bool block) {
 }
 
 bool PtyProcess::ReadSome(std::chrono::milliseconds timeout) {
+  if (master_ < 0) {
+    // Hung up: only the time passes.
+    poll(nullptr, 0, static_cast<int>(timeout.count()));
+    return false;
+  }
   pollfd p{master_, POLLIN, 0};
   if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return false;
   bool any = false;
@@ -165,6 +177,7 @@ bool PtyProcess::ReadSome(std::chrono::milliseconds timeout) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) break;
     bytes_ += static_cast<std::size_t>(n);
+    received_.append(buffer, static_cast<std::size_t>(n));
     screen_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
     any = true;
   }
@@ -210,6 +223,7 @@ std::optional<int> PtyProcess::WaitForExit(std::chrono::milliseconds timeout) {
 }
 
 void PtyProcess::Send(std::string_view bytes) {
+  if (master_ < 0) return;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
@@ -220,6 +234,11 @@ void PtyProcess::Send(std::string_view bytes) {
       poll(&p, 1, 100);
     }
   }
+}
+
+void PtyProcess::HangUp() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
 }
 
 void PtyProcess::Signal(int sig) {

@@ -46,8 +46,12 @@ class PtyProcess {
     // Run the program as a job of a small shell on the terminal, so that it
     // can be stopped (Ctrl+Z) and continued as under a real shell.
     bool job_control = false;
-    // Set in the program's environment after the test's own defaults.
-    std::vector<std::pair<std::string, std::string>> env;
+    // Environment after the defaults (TERM, LC_ALL=C.UTF-8): a name with a
+    // value sets it, a name alone ("TERM") unsets it.
+    std::vector<std::string> env;
+    // Make the terminal the program's controlling terminal (else it only
+    // has it open, as under setsid, and no hang-up signal comes).
+    bool controlling = true;
   };
 
   explicit PtyProcess(const Options& options);
@@ -79,11 +83,15 @@ class PtyProcess {
   void Send(std::string_view bytes);
   void Signal(int sig);
   void Resize(int rows, int cols);
+  // Closes the terminal's other side, as a closed terminal window does.
+  void HangUp();
 
   // The terminal modes of the pseudo-terminal now, and before the program ran.
   termios Modes() const;
   const termios& initial_modes() const { return initial_modes_; }
   std::size_t bytes_received() const { return bytes_; }
+  // Everything the program has written so far.
+  const std::string& received() const { return received_; }
   // The program's process (also under job control).
   pid_t pid() const { return program_pid_; }
   bool exited() const { return exited_; }
@@ -102,6 +110,7 @@ class PtyProcess {
   bool exited_ = false;
   int status_ = 0;
   std::size_t bytes_ = 0;
+  std::string received_;
   termios initial_modes_{};
   VtScreen screen_;
 };

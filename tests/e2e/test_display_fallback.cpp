@@ -11,10 +11,10 @@ namespace quillon::e2e {
 namespace {
 
 TEST(DisplayFallback, StaleDisplaysGiveWayToTheTerminalWithOneLine) {
-  const std::vector<std::vector<std::pair<std::string, std::string>>> envs = {
-      {{"DISPLAY", ":987"}},
-      {{"DISPLAY", ""}},
-      {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "bogus-0"}, {"XDG_RUNTIME_DIR", "/tmp"}},
+  const std::vector<std::vector<std::string>> envs = {
+      {"DISPLAY=:987"},
+      {"DISPLAY="},
+      {"DISPLAY=", "WAYLAND_DISPLAY=bogus-0", "XDG_RUNTIME_DIR=/tmp"},
   };
   for (const auto& env : envs) {
     ScratchCopy dir{QUILLON_DEMO_DIR};
@@ -22,9 +22,9 @@ TEST(DisplayFallback, StaleDisplaysGiveWayToTheTerminalWithOneLine) {
     o.args = {QUILLON_BINARY, "--no-sound"};
     o.cwd = dir.path();
     o.env = env;
-    o.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+    o.env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
     PtyProcess p(o);
-    const std::string label = env.front().first + "=" + env.front().second;
+    const std::string& label = env.front();
     ASSERT_TRUE(p.WaitForText(0, 5, "T")) << label << "\n" << p.screen().Dump();
     p.Signal(SIGTERM);
     EXPECT_EQ(p.WaitForExit(), 128 + SIGTERM) << label;
@@ -33,7 +33,7 @@ TEST(DisplayFallback, StaleDisplaysGiveWayToTheTerminalWithOneLine) {
     // written, before the program took the screen; an empty DISPLAY is no
     // display, and nothing is said of it.
     const std::string first = p.screen().Row(0);
-    if (env.size() == 1 && env.front().second.empty()) {
+    if (env.size() == 1 && env.front() == "DISPLAY=") {
       EXPECT_EQ(first.find("quillon:"), std::string::npos) << first;
     } else {
       EXPECT_EQ(first.rfind("quillon: cannot open a window, using the terminal: ", 0), 0u) << first;

@@ -6,7 +6,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,18 +34,19 @@ class FrontEndOnPty : public ::testing::Test {
     if (slave_ >= 0) close(slave_);
   }
 
-  void Open(const std::string& term = "xterm-256color") {
+  void Open(const std::string& term = "xterm-256color", Charset charset = Charset::kLocale) {
     modes_before_ = OpenUtf8Pty(25, 80, master_, slave_);
     vt_ = std::make_unique<VtScreen>(25, 80, [this](std::string_view s) {
       ASSERT_EQ(write(master_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
     });
-    fe_ = std::make_unique<TerminalFrontEnd>(TerminalConfig{slave_, slave_, term});
+    fe_ = std::make_unique<TerminalFrontEnd>(TerminalConfig{slave_, slave_, term, charset});
     // As the session does: the driver where the user has a pointer.
     if (fe_->HasPointer()) m_.mouse.Install(m_.interrupts);
     m_.SetFrontEnd(fe_.get());
   }
 
-  // What the front end wrote, into the emulator; the number of bytes.
+  // What the front end wrote, into the emulator (and written_); the number
+  // of bytes.
   std::size_t Drain() {
     std::size_t total = 0;
     char buffer[8192];
@@ -50,6 +55,7 @@ class FrontEndOnPty : public ::testing::Test {
       const ssize_t n = read(master_, buffer, sizeof buffer);
       if (n <= 0) break;
       total += static_cast<std::size_t>(n);
+      written_.append(buffer, static_cast<std::size_t>(n));
       vt_->Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
     }
     return total;
@@ -110,7 +116,81 @@ class FrontEndOnPty : public ::testing::Test {
   termios modes_before_{};
   std::unique_ptr<VtScreen> vt_;
   std::unique_ptr<TerminalFrontEnd> fe_;
+  std::string written_;
 };
+
+// The front end in a single-byte locale, the one before put back at the end.
+class FrontEndInCLocale : public FrontEndOnPty {
+ protected:
+  void SetUp() override {
+    saved_ = std::setlocale(LC_CTYPE, nullptr);
+    if (const char* all = std::getenv("LC_ALL")) saved_all_ = all;
+    setenv("LC_ALL", "C", 1);
+  }
+  void TearDown() override {
+    FrontEndOnPty::TearDown();
+    if (saved_all_) {
+      setenv("LC_ALL", saved_all_->c_str(), 1);
+    } else {
+      unsetenv("LC_ALL");
+    }
+    std::setlocale(LC_CTYPE, saved_.c_str());
+  }
+  std::string saved_;
+  std::optional<std::string> saved_all_;
+};
+
+TEST_F(FrontEndInCLocale, TakesAHighBitLetterAsAlt) {
+  Open();
+  DrawText(0, 0, "x");
+  Pump();
+  // Alt+N and Alt+1 from a terminal in 8-bit meta mode, and a plain letter.
+  ASSERT_EQ(write(master_, "\xce\xb1k", 3), 3);
+  Deliver();
+  EXPECT_EQ(Keys(),
+            (std::vector<std::string>{std::string("\0\x31", 2), std::string("\0\x78", 2), "k"}));
+}
+
+TEST_F(FrontEndInCLocale, WritesSevenBitsWithLinesFromTheLineDrawingSet) {
+  Open();
+  const std::uint8_t frame[] = {0xC9, 0xCD, 0xBB, 0xDA, 0xC4, 0xB3, 0xB0, 0x82, 0x01, 0xE1};
+  for (int i = 0; i < 10; ++i) m_.video.SetCell(4, 10 + i, pc::Cell{frame[i], 0x0F});
+  m_.video.SetCell(4, 79, pc::Cell{0xBB, 0x0F});
+  Pump();
+  const auto high = std::find_if(written_.begin(), written_.end(), [](char c) { return c & 0x80; });
+  EXPECT_EQ(high, written_.end()) << "a byte above 127";
+  // Double and single lines alike as the set's single lines; the rest as
+  // their nearest ASCII.
+  EXPECT_EQ(vt_->Text(4, 10, 10), "\u250C\u2500\u2510\u250C\u2500\u2502:eoB");
+  EXPECT_EQ(vt_->Text(4, 79, 1), "\u2510");
+}
+
+TEST_F(FrontEndOnPty, AsksForAltAsEscapeAndPutsTheSettingBack) {
+  Open();
+  DrawText(0, 0, "x");
+  Pump();
+  EXPECT_NE(written_.find("\x1b[?1036h"), std::string::npos);
+  EXPECT_EQ(written_.find("\x1b[?1034h"), std::string::npos) << "8-bit meta asked for";
+  fe_->Release();
+  Drain();
+  EXPECT_NE(written_.find("\x1b[?1036r"), std::string::npos);
+}
+
+TEST_F(FrontEndOnPty, DrawsGraphicsAsAsciiShadesInSevenBitOutput) {
+  Open("xterm-256color", Charset::kAscii);
+  m_.video.SetMode(2);
+  m_.video.DrawGlyph(0, 5, 'Q');
+  for (int i = 0; i < 8; ++i) m_.video.SetPixel(80 + i, 16 + i, true);  // 8 of 64 lit
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) m_.video.SetPixel(96 + x, 16 + y, true);  // all lit
+  }
+  Pump();
+  EXPECT_EQ(vt_->Text(0, 5, 1), "Q");
+  // A fully lit cell is the full block's glyph, whose nearest ASCII is #.
+  EXPECT_EQ(vt_->Text(2, 10, 3), ". #");
+  const auto high = std::find_if(written_.begin(), written_.end(), [](char c) { return c & 0x80; });
+  EXPECT_EQ(high, written_.end()) << "a byte above 127";
+}
 
 TEST_F(FrontEndOnPty, WritesNothingUntilTheProgramDraws) {
   Open();
@@ -251,6 +331,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"F1", static_cast<VTermKey>(VTERM_KEY_FUNCTION(1)), 0, VTERM_MOD_NONE, Ext(59)},
         KeyCase{"F5", static_cast<VTermKey>(VTERM_KEY_FUNCTION(5)), 0, VTERM_MOD_NONE, Ext(63)},
         KeyCase{"F10", static_cast<VTermKey>(VTERM_KEY_FUNCTION(10)), 0, VTERM_MOD_NONE, Ext(68)},
+        // As xterm sends it: ESC [ 19 ; 5 ~.
+        KeyCase{"CtrlF8", static_cast<VTermKey>(VTERM_KEY_FUNCTION(8)), 0, VTERM_MOD_CTRL,
+                Ext(0x65)},
         KeyCase{"Letter", VTERM_KEY_NONE, U'P', VTERM_MOD_NONE, "P"},
         KeyCase{"Digit", VTERM_KEY_NONE, U'3', VTERM_MOD_NONE, "3"},
         KeyCase{"Accented", VTERM_KEY_NONE, U'\u00e9', VTERM_MOD_NONE, "\x82"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -68,6 +69,8 @@ class ProgramOnPty : public ::testing::Test {
     o.rows = rows;
     o.cols = cols;
     o.job_control = job_control;
+    o.env = env_;
+    o.controlling = controlling_;
     p_ = std::make_unique<PtyProcess>(o);
   }
 
@@ -129,8 +132,52 @@ class ProgramOnPty : public ::testing::Test {
     return s.str();
   }
 
+  // Where the top left cell of the 80 x 25 screen stands on a terminal of
+  // rows x cols.
+  struct Place {
+    int row, col;
+  };
+  static Place PlaceOn(int rows, int cols) {
+    return {rows > 25 ? (rows - 25) / 2 : 0, (cols - 80) / 2};
+  }
+
+  // The menu as its layout has it, on a terminal of the size the program
+  // runs on: the screen where it is centred, blanks all around.
+  void ExpectMenuPlaced(int rows, int cols) {
+    const Place at = PlaceOn(rows, cols);
+    const std::vector<std::string> menu = MenuRows();
+    for (int r = 0; r < rows; ++r) {
+      const int menu_row = r - at.row;
+      if (menu_row < 0 || menu_row >= 25) {
+        EXPECT_EQ(screen().Row(r), std::string(static_cast<std::size_t>(cols), ' '))
+            << "row " << r + 1;
+        continue;
+      }
+      EXPECT_EQ(screen().Text(r, 0, at.col), std::string(static_cast<std::size_t>(at.col), ' '))
+          << "row " << r + 1;
+      EXPECT_EQ(screen().Text(r, at.col + 80, cols - at.col - 80),
+                std::string(static_cast<std::size_t>(cols - at.col - 80), ' '))
+          << "row " << r + 1;
+      if (menu_row == 1) {
+        EXPECT_NE(screen().Text(r, at.col, 80).find(" Quillon! "), std::string::npos);
+      } else {
+        EXPECT_EQ(screen().Text(r, at.col, 80), menu[static_cast<std::size_t>(menu_row)])
+            << "row " << r + 1 << "\n"
+            << screen().Dump();
+      }
+    }
+  }
+
+  bool WaitForMenuAt(Place at, std::chrono::milliseconds timeout = 15s) {
+    return p_->WaitForText(14 + at.row, 29 + at.col, " 6 - EXIT to DOS", timeout) &&
+           p_->WaitForText(19 + at.row, 19 + at.col, "or press number to make your selection.",
+                           timeout);
+  }
+
   ScratchCopy dir_{QUILLON_DEMO_DIR};
   std::unique_ptr<PtyProcess> p_;
+  std::vector<std::string> env_;  // for the program, after the harness's own
+  bool controlling_ = true;
 };
 
 class MenuOnTerminal : public ProgramOnPty, public ::testing::WithParamInterface<const char*> {};
@@ -227,8 +274,10 @@ TEST_P(ClickOnTerminal, AClickOnAnItemChoosesIt) {
   EXPECT_TRUE(WaitForMenu()) << screen().Dump();
 }
 
+// linux: the console's own button reports (gpm, taken through ncurses,
+// needs a virtual console).
 INSTANTIATE_TEST_SUITE_P(Terminals, ClickOnTerminal,
-                         ::testing::Values("xterm-256color", "tmux-256color"));
+                         ::testing::Values("xterm-256color", "tmux-256color", "linux"));
 
 TEST_F(ProgramOnPty, AModuleIsStartedInPlaceOnARestoredTerminal) {
   Start();
@@ -350,9 +399,9 @@ INSTANTIATE_TEST_SUITE_P(Crashes, DeadlySignal, ::testing::Values(SIGSEGV, SIGAB
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST_F(ProgramOnPty, ATooSmallTerminalWaitsWithANoticeUntilItIsLargeEnough) {
-  Start({}, "xterm-256color", 20, 60);
+  Start({}, "xterm-256color", 23, 80);
   ASSERT_TRUE(p_->WaitUntil(
-      [&] { return screen().Row(0).find("at least 80 x 25") != std::string::npos; }, 10s))
+      [&] { return screen().Row(0).find("at least 80 x 24") != std::string::npos; }, 10s))
       << screen().Dump();
   p_->Resize(25, 80);
   ASSERT_TRUE(p_->WaitForText(0, 5, "T")) << screen().Dump();
@@ -366,6 +415,232 @@ TEST_F(ProgramOnPty, AnUnknownTerminalTypeEndsWithAMessage) {
   EXPECT_NE(screen().Row(0).find("cannot use the terminal"), std::string::npos) << screen().Dump();
   ExpectTerminalRestored();
 }
+
+struct Size {
+  int rows, cols;
+};
+
+class SizedTerminal : public ProgramOnPty, public ::testing::WithParamInterface<Size> {};
+
+TEST_P(SizedTerminal, ShowsTheWholeMenuCentred) {
+  const Size size = GetParam();
+  Start({}, "xterm-256color", size.rows, size.cols);
+  const Place at = PlaceOn(size.rows, size.cols);
+  ASSERT_TRUE(p_->WaitForText(at.row, at.col + 5, "T")) << screen().Dump();
+  p_->Send(" ");
+  ASSERT_TRUE(WaitForMenuAt(at)) << screen().Dump();
+  p_->WaitQuiet(200ms);
+  // The mouse driver's cursor, inverted, aside.
+  screen().MouseMove(at.row + 20, at.col + 70);
+  p_->WaitQuiet(200ms);
+  ExpectMenuPlaced(size.rows, size.cols);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SizedTerminal,
+                         ::testing::Values(Size{24, 80}, Size{40, 100}, Size{50, 132}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.cols) + "x" +
+                                  std::to_string(info.param.rows);
+                         });
+
+TEST_F(ProgramOnPty, AResizeCentresTheScreenAnewAndTheMouseFollows) {
+  Start({}, "xterm-256color", 50, 132);
+  Place at = PlaceOn(50, 132);
+  ASSERT_TRUE(p_->WaitForText(at.row, at.col + 5, "T")) << screen().Dump();
+  // During the title, and again at the menu: nothing stays behind.
+  p_->Resize(40, 100);
+  at = PlaceOn(40, 100);
+  ASSERT_TRUE(p_->WaitUntil(
+      [&] {
+        return screen().Text(at.row, at.col + 5, 1) == "T" &&
+               screen().Row(0) == std::string(100, ' ');
+      },
+      5s))
+      << screen().Dump();
+  p_->Send(" ");
+  ASSERT_TRUE(WaitForMenuAt(at)) << screen().Dump();
+  p_->Resize(24, 80);
+  p_->Resize(50, 132);
+  at = PlaceOn(50, 132);
+  ASSERT_TRUE(WaitForMenuAt(at)) << screen().Dump();
+  p_->WaitQuiet(200ms);
+  screen().MouseMove(at.row + 20, at.col + 70);
+  p_->WaitQuiet(200ms);
+  ExpectMenuPlaced(50, 132);
+  // Item 4 is on the screen's row 13, column 40.
+  screen().MouseMove(at.row + 12, at.col + 39);
+  screen().MouseButton(1, true);
+  screen().MouseButton(1, false);
+  EXPECT_TRUE(p_->WaitForText(at.row + 7, at.col + 14, "Please select a monitor type."))
+      << screen().Dump();
+}
+
+// A locale without UTF-8, or 7-bit output asked for.
+struct SevenBitCase {
+  const char* name;
+  const char* term;
+  std::vector<std::string> env;
+  std::vector<std::string> args;
+};
+
+class SevenBitTerminal : public ProgramOnPty, public ::testing::WithParamInterface<SevenBitCase> {};
+
+TEST_P(SevenBitTerminal, WritesNoByteAbove127AndDrawsTheFrameInLines) {
+  env_ = GetParam().env;
+  Start(GetParam().args, GetParam().term);
+  ASSERT_TRUE(p_->WaitForText(0, 5, "T")) << screen().Dump();
+  p_->Send(" ");
+  ASSERT_TRUE(WaitForMenu()) << screen().Dump();
+  p_->WaitQuiet(200ms);
+  const std::string& out = p_->received();
+  const auto high = std::find_if(out.begin(), out.end(), [](char c) { return c & 0x80; });
+  EXPECT_EQ(high, out.end()) << "a byte above 127 at " << (high - out.begin());
+  // The terminal's line-drawing set, single lines.
+  EXPECT_EQ(screen().Row(0), "┌" + Repeat("─", 78) + "┐");
+  EXPECT_EQ(screen().Text(2, 0, 1), "├");
+  EXPECT_EQ(screen().Text(10, 0, 1), "│");
+  EXPECT_EQ(screen().Text(22, 79, 1), "┘");
+  EXPECT_EQ(screen().Text(9, 29, 20), " 1 - Vellomir Drill ");
+  EXPECT_EQ(BarItem(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, SevenBitTerminal,
+    // Entries without rep: libvterm (0.1.4) puts the character after a
+    // repeat that ends one short of the last column onto the next row.
+    ::testing::Values(
+        SevenBitCase{"LangC", "screen-256color", {"LC_ALL", "LC_CTYPE", "LANG=C"}, {}},
+        SevenBitCase{"Posix", "linux", {"LC_ALL", "LC_CTYPE", "LANG=POSIX"}, {}},
+        SevenBitCase{"AsciiAskedFor", "tmux-256color", {}, {"--charset=ascii"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramOnPty, AltWithTheHighBitInASingleByteLocaleStartsItsItem) {
+  env_ = {"LC_ALL", "LC_CTYPE", "LANG=C"};
+  Start();
+  ToMenu();
+  // Alt+N from a terminal in 8-bit meta mode: N with the high bit.
+  p_->Send("\xce");
+  EXPECT_TRUE(p_->WaitUntil(
+      [&] { return screen().Dump().find("Vellomir Drill module started") != std::string::npos; },
+      10s))
+      << screen().Dump();
+}
+
+// Terminals the program cannot draw on: why, and what to do, and nothing
+// else.
+struct UnusableCase {
+  const char* name;
+  const char* term;
+  std::vector<std::string> env;
+};
+
+class UnusableTerminal : public ProgramOnPty, public ::testing::WithParamInterface<UnusableCase> {};
+
+TEST_P(UnusableTerminal, EndsAtOnceWithAHintAndNoEscapeSequence) {
+  env_ = GetParam().env;
+  // A run that draws nothing needs no terminal.
+  Start({"HD"}, GetParam().term);
+  EXPECT_EQ(p_->WaitForExit(), 0);
+  EXPECT_EQ(p_->received(), "");
+  Start({}, GetParam().term);
+  EXPECT_EQ(p_->WaitForExit(1s), 2);
+  const std::string& out = p_->received();
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  EXPECT_NE(out.find("TERM"), std::string::npos) << out;
+  EXPECT_NE(out.find("--display=headless"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, UnusableTerminal,
+                         ::testing::Values(UnusableCase{"Dumb", "dumb", {}},
+                                           UnusableCase{"Unset", "xterm", {"TERM"}},
+                                           UnusableCase{"Unknown", "no-such-terminal", {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The terminal goes away, and no hang-up signal comes (the program's
+// session has it open, but not as its controlling terminal).
+enum class HangUpAt { kTitle, kMenu, kSizeNotice };
+
+std::string HangUpName(HangUpAt at) {
+  return at == HangUpAt::kTitle ? "Title" : at == HangUpAt::kMenu ? "Menu" : "SizeNotice";
+}
+
+class InputHangUp : public ProgramOnPty, public ::testing::WithParamInterface<HangUpAt> {};
+
+TEST_P(InputHangUp, EndsAsAHangUpSignalDoes) {
+  controlling_ = false;
+  const HangUpAt at = GetParam();
+  Start({}, "xterm-256color", at == HangUpAt::kSizeNotice ? 20 : 25, 80);
+  if (at == HangUpAt::kTitle) {
+    ASSERT_TRUE(p_->WaitForText(0, 5, "T")) << screen().Dump();
+  }
+  if (at == HangUpAt::kMenu) ToMenu();
+  if (at == HangUpAt::kSizeNotice) {
+    ASSERT_TRUE(p_->WaitUntil(
+        [&] { return screen().Row(0).find("at least 80 x 24") != std::string::npos; }, 10s))
+        << screen().Dump();
+  }
+  p_->HangUp();
+  EXPECT_EQ(p_->WaitForExit(1s), 128 + SIGHUP);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, InputHangUp,
+                         ::testing::Values(HangUpAt::kTitle, HangUpAt::kMenu,
+                                           HangUpAt::kSizeNotice),
+                         [](const auto& info) { return HangUpName(info.param); });
+
+class TitleBytes : public ProgramOnPty, public ::testing::WithParamInterface<const char*> {};
+
+// Played to its end: everything before the menu's top left corner.
+TEST_P(TitleBytes, TheWholeTitleTakesAtMost8KB) {
+  Start({}, GetParam());
+  ASSERT_TRUE(WaitForMenu(60s)) << screen().Dump();
+  const std::size_t menu = p_->received().find("\u2554");
+  ASSERT_NE(menu, std::string::npos);
+  EXPECT_LE(menu, 8192u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TitleBytes,
+                         ::testing::Values("xterm-256color", "xterm", "screen", "tmux-256color",
+                                           "linux"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+// The Linux console has no alternate screen: the program's screen is
+// cleared away when it ends, and left for a module that it starts.
+enum class EndBy { kExitItem, kSignal, kModule };
+
+std::string EndName(EndBy e) {
+  return e == EndBy::kExitItem ? "ExitItem" : e == EndBy::kSignal ? "Signal" : "Module";
+}
+
+class NoAlternateScreen : public ProgramOnPty, public ::testing::WithParamInterface<EndBy> {};
+
+TEST_P(NoAlternateScreen, ClearsTheScreenAtTheEndButNotForAModule) {
+  Start({}, "linux");
+  ToMenu();
+  ASSERT_FALSE(screen().alt_screen());
+  const EndBy end = GetParam();
+  if (end == EndBy::kExitItem) p_->Send("6");
+  if (end == EndBy::kSignal) p_->Signal(SIGTERM);
+  if (end == EndBy::kModule) p_->Send("1");
+  EXPECT_EQ(p_->WaitForExit(), end == EndBy::kSignal ? 128 + SIGTERM : 0);
+  const std::string dump = screen().Dump();
+  if (end == EndBy::kModule) {
+    EXPECT_NE(dump.find("Vellomir Drill module started"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("Use arrow keys to move bar"), std::string::npos) << dump;
+  } else {
+    EXPECT_EQ(dump.find_first_not_of(" \n"), std::string::npos) << dump;
+  }
+  ExpectTerminalRestored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, NoAlternateScreen,
+                         ::testing::Values(EndBy::kExitItem, EndBy::kSignal, EndBy::kModule),
+                         [](const auto& info) { return EndName(info.param); });
 
 class HdRun : public ProgramOnPty, public ::testing::WithParamInterface<bool> {};
 

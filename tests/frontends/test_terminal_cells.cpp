@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "frontends/terminal/cell_view.hpp"
 #include "pc/cp437.hpp"
@@ -102,6 +103,52 @@ TEST(TerminalCells, TheDriverCursorInvertsItsCellWhileVisible) {
   mouse.Handle(show);
   EXPECT_EQ(ViewAt(video, &mouse, 5, 21, GraphicsStyle::kBraille), (ViewCell{U'R', 0x78}));
   EXPECT_EQ(ViewAt(video, &mouse, 5, 22, GraphicsStyle::kBraille).attr, 0x07);
+}
+
+TEST(TerminalCells, SevenBitOutputHasLinesAndTheNearestAscii) {
+  // Every code page 437 character goes out as 7-bit: a printable ASCII
+  // character, or a letter of the line-drawing set.
+  for (int code = 0; code < 256; ++code) {
+    const AsciiGlyph g = AsciiOf(pc::Cp437ToUnicode(static_cast<std::uint8_t>(code)));
+    EXPECT_GE(g.ch, 0x20) << "code " << code;
+    EXPECT_LT(g.ch, 0x7F) << "code " << code;
+    if (g.line) {
+      EXPECT_NE(std::string("lkmjqxtuwvn").find(g.ch), std::string::npos) << code;
+    }
+  }
+  struct Case {
+    char32_t ch;
+    AsciiGlyph glyph;
+  };
+  const Case cases[] = {
+      {U'A', {'A', false}},      {U'\u00e9', {'e', false}}, {U'\u00c7', {'C', false}},
+      {U'\u00df', {'B', false}}, {U'\u2591', {':', false}}, {U'\u263a', {'o', false}},
+      {U'\u2554', {'l', true}},  {U'\u2557', {'k', true}},  {U'\u255a', {'m', true}},
+      {U'\u255d', {'j', true}},  {U'\u2550', {'q', true}},  {U'\u2551', {'x', true}},
+      {U'\u2560', {'t', true}},  {U'\u2563', {'u', true}},  {U'\u252c', {'w', true}},
+      {U'\u2534', {'v', true}},  {U'\u256c', {'n', true}},  {U'\u20ac', {'?', false}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AsciiOf(c.ch), c.glyph) << "U+" << std::hex << static_cast<int>(c.ch);
+  }
+}
+
+TEST(TerminalCells, ShadesGrowWithTheLitPixels) {
+  std::uint8_t rows[8] = {};
+  EXPECT_EQ(ShadeOf(rows), ' ');
+  rows[3] = 0x10;
+  EXPECT_EQ(ShadeOf(rows), '.') << "one pixel shows";
+  const std::string ramp = " .:-=+*#%@";
+  std::size_t last = 1;
+  for (int lit = 2; lit <= 64; ++lit) {
+    std::uint8_t r[8] = {};
+    for (int i = 0; i < lit; ++i) r[i / 8] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
+    const std::size_t at = ramp.find(ShadeOf(r));
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GE(at, last) << lit << " pixels";
+    last = at;
+  }
+  EXPECT_EQ(last, ramp.size() - 1) << "all lit is the darkest";
 }
 
 TEST(TerminalCells, CgaColoursMapOntoTheAnsiOrder) {

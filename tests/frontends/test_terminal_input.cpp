@@ -54,6 +54,28 @@ TEST(TerminalInput, EscapeFollowedByALetterInOneBatchIsAlt) {
   EXPECT_EQ(d.Decode({Ch('x')}), (std::vector<InputOut>{KeyOut{"x"}}));
 }
 
+TEST(TerminalInput, AHighBitLetterIsAltOnlyWhereAskedFor) {
+  InputDecoder d;
+  // U+00EE is n with the high bit; in a UTF-8 locale it is the letter.
+  EXPECT_EQ(d.Decode({Ch(0xEE)}), (std::vector<InputOut>{KeyOut{"\x8c"}}));
+  d.set_high_bit_meta(true);
+  EXPECT_EQ(d.Decode({Ch(0xEE), Ch(0xB1), Ch(0xC1)}),
+            (std::vector<InputOut>{KeyOut{Ext(49)}, KeyOut{Ext(120)}, KeyOut{Ext(30)}}));
+  // High-bit bytes that are no letter or digit stay what they are: U+00FB
+  // is code page 437's 0x96.
+  EXPECT_EQ(d.Decode({Ch(0x80 | '{')}), (std::vector<InputOut>{KeyOut{"\x96"}}));
+}
+
+TEST(TerminalInput, CursesMouseEventsGiveTheDriversButtons) {
+  InputDecoder d;
+  EXPECT_EQ(d.FromCursesMouse(3, 4, BUTTON1_PRESSED), (MouseOut{3, 4, 1, 0}));
+  EXPECT_EQ(d.FromCursesMouse(5, 4, REPORT_MOUSE_POSITION), (MouseOut{5, 4, 0, 0}));
+  EXPECT_EQ(d.FromCursesMouse(5, 4, BUTTON1_RELEASED), (MouseOut{5, 4, 0, 1}));
+  // Right is the driver's 2, middle its 4; a click is both.
+  EXPECT_EQ(d.FromCursesMouse(0, 0, BUTTON3_PRESSED | BUTTON2_PRESSED), (MouseOut{0, 0, 6, 0}));
+  EXPECT_EQ(d.FromCursesMouse(1, 1, BUTTON1_CLICKED), (MouseOut{1, 1, 1, 1}));
+}
+
 TEST(TerminalInput, CtrlCBreaksAndCtrlZSuspends) {
   InputDecoder d;
   EXPECT_EQ(d.Decode({Ch('a'), Ch(0x03), Ch(0x1A)}),

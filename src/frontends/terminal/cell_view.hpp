@@ -13,7 +13,27 @@ namespace quillon::terminal {
 enum class GraphicsStyle {
   kBraille,  // 2 x 4 dots, one for each 4 x 2 pixel block
   kBlocks,   // quadrant and half blocks, for consoles whose fonts lack braille
+  kShading,  // ASCII characters by how many pixels are lit, for 7-bit output
 };
+
+// The character set the terminal is written in: the locale's, or as asked.
+enum class Charset { kLocale, kUtf8, kAscii };
+
+// How a character goes out where only 7-bit output is allowed: a plain ASCII
+// character, or (line) a letter of the VT100 line-drawing set, which
+// terminfo's acsc maps onto the terminal's own.
+struct AsciiGlyph {
+  char ch = ' ';
+  bool line = false;
+  bool operator==(const AsciiGlyph&) const = default;
+};
+// The box-drawing characters of code page 437 as lines (single ones: the
+// line-drawing set has no double lines), every other character as its
+// nearest ASCII.
+AsciiGlyph AsciiOf(char32_t ch);
+// An ASCII shade for an 8 x 8 cell by the number of its lit pixels, from
+// ' ' (none) to '@' (all).
+char ShadeOf(const std::uint8_t rows[8]);
 
 struct ViewCell {
   char32_t ch = U' ';

@@ -197,11 +197,32 @@ std::vector<InputOut> InputDecoder::Decode(const std::vector<RawInput>& batch) {
                IsAltable(batch[i + 1].value)) {
       out.emplace_back(KeyOut{*frontends::PcAltKey(static_cast<char>(batch[i + 1].value))});
       ++i;
+    } else if (high_bit_meta_ && ch >= 0x80 && ch <= 0xFF && IsAltable(ch & 0x7F)) {
+      out.emplace_back(KeyOut{*frontends::PcAltKey(static_cast<char>(ch & 0x7F))});
     } else if (std::string key = PcKeyOfChar(ch); !key.empty()) {
       out.emplace_back(KeyOut{std::move(key)});
     }
   }
   return out;
+}
+
+MouseOut InputDecoder::FromCursesMouse(int col, int row, unsigned long bstate) {
+  struct Button {
+    int mask;  // the driver's
+    unsigned long pressed, released, clicked;
+  };
+  static constexpr Button kButtons[] = {
+      {1, BUTTON1_PRESSED, BUTTON1_RELEASED, BUTTON1_CLICKED},
+      {2, BUTTON3_PRESSED, BUTTON3_RELEASED, BUTTON3_CLICKED},
+      {4, BUTTON2_PRESSED, BUTTON2_RELEASED, BUTTON2_CLICKED},
+  };
+  MouseOut m{col, row, 0, 0};
+  for (const Button& b : kButtons) {
+    if (bstate & (b.pressed | b.clicked)) m.pressed |= b.mask;
+    if (bstate & (b.released | b.clicked)) m.released |= b.mask;
+  }
+  down_ = (down_ | m.pressed) & ~m.released;
+  return m;
 }
 
 bool InputDecoder::ReportChar(char32_t ch, std::vector<InputOut>& out) {

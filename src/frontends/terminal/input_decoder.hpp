@@ -75,6 +75,15 @@ class InputDecoder {
   // PC meaning is dropped.
   std::vector<InputOut> Decode(const std::vector<RawInput>& batch);
 
+  // Also takes a character 128 to 255 whose low seven bits are a letter or
+  // digit as Alt plus that key: what a terminal sends for Alt in 8-bit meta
+  // mode, read in a single-byte locale.
+  void set_high_bit_meta(bool on) { high_bit_meta_ = on; }
+
+  // One event of ncurses' own mouse layer (cell, and its button state
+  // bits), as the driver takes it.
+  MouseOut FromCursesMouse(int col, int row, unsigned long bstate);
+
  private:
   // Adds ch to the report being read; true when it belonged to it.
   bool ReportChar(char32_t ch, std::vector<InputOut>& out);
@@ -85,6 +94,7 @@ class InputDecoder {
   Report report_ = Report::kNone;
   std::u32string report_text_;
   int down_ = 0;  // buttons down by the reports so far
+  bool high_bit_meta_ = false;
 };
 
 // The PC key string of one ncurses key code, or "" when it has none.

@@ -10,8 +10,9 @@ bool Available() {
   return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
-std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd() {
-  return std::make_unique<TerminalFrontEnd>(TerminalConfig{STDIN_FILENO, STDOUT_FILENO, {}});
+std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd(Charset charset) {
+  return std::make_unique<TerminalFrontEnd>(
+      TerminalConfig{STDIN_FILENO, STDOUT_FILENO, {}, charset});
 }
 
 }  // namespace quillon::terminal

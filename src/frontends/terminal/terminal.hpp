@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "frontends/terminal/cell_view.hpp"
 #include "pc/frontend.hpp"
 #include "pc/machine.hpp"
 
@@ -17,6 +18,7 @@ bool Available();
 // the terminal reports the mouse. Restores the terminal on Release, on destruction, on
 // SIGINT/SIGTERM/SIGHUP (then throws pc::BreakRequest{128+sig} from the next
 // Pump/Wait) and on a crash.
-std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd();
+// charset: what the output is written in (the locale's by default).
+std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd(Charset charset = Charset::kLocale);
 
 }  // namespace quillon::terminal

@@ -26,17 +26,41 @@ namespace {
 
 constexpr int kRows = pc::Video::kRows;
 constexpr int kCols = pc::Video::kCols;
+// The program never writes the screen's last row, so a terminal one row
+// short of it shows everything.
+constexpr int kFewestRows = kRows - 1;
 constexpr int kEscDelayMs = 25;
 constexpr int kBreakStatus = pc::exit_status::Signal(SIGINT);
 constexpr int kHangupStatus = pc::exit_status::Signal(SIGHUP);
 constexpr int kNoTerminalStatus = pc::exit_status::kUsage;
 constexpr auto kFrame = std::chrono::milliseconds(16);
 
-// ncursesw shows code page 437 as Unicode only in a UTF-8 locale; when the
-// user's locale is not one, C.UTF-8 is taken for the character type.
-void UseUtf8Locale() {
+// Sets the character type for ncursesw and tells whether the output is
+// 7-bit only. ncursesw shows code page 437 as Unicode only in a UTF-8
+// locale (C.UTF-8 is taken when UTF-8 is asked for in another locale); for
+// 7-bit output it must not be in one, or it would draw lines as Unicode.
+// user_single_byte: the user's own locale has single-byte characters.
+bool UseLocaleFor(Charset charset, bool& user_single_byte) {
   std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  user_single_byte = MB_CUR_MAX == 1;
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  const bool ascii = charset == Charset::kAscii || (charset == Charset::kLocale && !utf8);
+  if (!ascii && !utf8) std::setlocale(LC_CTYPE, "C.UTF-8");
+  if (ascii && utf8) std::setlocale(LC_CTYPE, "C");
+  return ascii;
+}
+
+// gpm, the console's mouse server, listens on its control socket.
+bool GpmRuns() {
+  return access("/dev/gpmctl", F_OK) == 0;
+}
+
+// Why the terminal cannot be drawn on, or "" when it can.
+std::string Unusable(const std::string& term, const TerminfoFacts& facts) {
+  if (term.empty()) return "TERM is not set";
+  if (!facts.known) return "the terminal type \"" + term + "\" (TERM) is not known here";
+  if (!facts.addressing) return "the terminal type \"" + term + "\" (TERM) cannot place the cursor";
+  return {};
 }
 
 std::string Capability(const char* name) {
@@ -67,9 +91,8 @@ TerminalFrontEnd::TerminalFrontEnd(TerminalConfig config) : config_(std::move(co
     const char* t = std::getenv("TERM");
     config_.term = t ? t : "";
   }
-  const TerminfoFacts facts = QueryTerminfo(config_.term, config_.out_fd);
-  term_known_ = facts.known;
-  mouse_supported_ = facts.mouse;
+  facts_ = QueryTerminfo(config_.term, config_.out_fd);
+  mouse_supported_ = facts_.mouse;
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() {
@@ -82,7 +105,16 @@ TerminalFrontEnd::~TerminalFrontEnd() {
 
 void TerminalFrontEnd::Start() {
   started_ = true;
-  UseUtf8Locale();
+  if (const std::string why = Unusable(config_.term, facts_); !why.empty()) {
+    // Nothing has gone to the terminal yet, and nothing will.
+    std::fprintf(stderr,
+                 "quillon: cannot use the terminal: %s; set TERM to the terminal's type, or use "
+                 "--display=headless\n",
+                 why.c_str());
+    throw pc::BreakRequest{kNoTerminalStatus};
+  }
+  bool user_single_byte = false;
+  ascii_ = UseLocaleFor(config_.charset, user_single_byte);
   tty_fd_ = isatty(config_.in_fd) ? config_.in_fd : config_.out_fd;
   tcgetattr(tty_fd_, &saved_modes_);
   // The handlers go in before ncurses starts, so that ncurses leaves these
@@ -90,7 +122,7 @@ void TerminalFrontEnd::Start() {
   signals_ = std::make_unique<frontends::SignalGuard>(frontends::SignalGuard::Signals::kTerminal);
   out_ = StreamOnCopy(config_.out_fd, "w");
   in_ = StreamOnCopy(config_.in_fd, "r");
-  if (term_known_ && out_ != nullptr && in_ != nullptr) {
+  if (out_ != nullptr && in_ != nullptr) {
     screen_ = newterm(config_.term.empty() ? nullptr : config_.term.c_str(), out_, in_);
   }
   if (screen_ == nullptr) {
@@ -103,7 +135,9 @@ void TerminalFrontEnd::Start() {
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
-  meta(stdscr, TRUE);
+  // meta() is not called: it would switch the terminal to 8-bit meta keys
+  // (Alt is asked to come as ESC and the key, below). ncurses takes all
+  // eight bits of each byte anyway where the line has eight and keeps them.
   nodelay(stdscr, TRUE);
   scrollok(stdscr, FALSE);
   set_escdelay(kEscDelayMs);
@@ -125,8 +159,24 @@ void TerminalFrontEnd::Start() {
     assume_default_colors(normal_fg_, COLOR_BLACK);
   }
   if (config_.term.rfind("linux", 0) == 0) style_ = GraphicsStyle::kBlocks;
+  if (ascii_) style_ = GraphicsStyle::kShading;
+  // A terminal that still sends Alt as a high-bit byte gives a character of
+  // the locale's own set in a single-byte locale. (Where 7-bit output is
+  // asked for in a UTF-8 locale, a high-bit byte is part of a character.)
+  single_byte_ = MB_CUR_MAX == 1;
+  decoder_.set_high_bit_meta(user_single_byte);
 
-  if (mouse_used_) {
+  if (mouse_used_ && config_.term.rfind("linux", 0) == 0 && GpmRuns()) {
+    // The Linux console with gpm: the mouse through ncurses, which takes it
+    // from gpm, the pointer's motion too (the console's own reports, taken
+    // below otherwise, have the buttons only). Every press and release on
+    // its own, none folded into a click.
+    curses_mouse_ = true;
+    mouseinterval(0);
+    mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
+    // ncurses switches the reports off and on itself; this is for a crash.
+    mouse_off_bytes_ = "\x1b[?1000l";
+  } else if (mouse_used_) {
     // Reports start with one of these; ncurses hands them over as keys and
     // the decoder reads the rest.
     define_key("\x1b[<", static_cast<int>(kSgrMouseKey));
@@ -138,7 +188,14 @@ void TerminalFrontEnd::Start() {
     mouse_on_bytes_ = WithParameter(xm, 1, "\x1b[?1000h") + "\x1b[?1003h";
     mouse_off_bytes_ = "\x1b[?1003l" + WithParameter(xm, 0, "\x1b[?1000l");
   }
-  restore_bytes_ = mouse_off_bytes_ + Capability("sgr0") + Capability("cnorm") +
+  // Where the terminal can switch its meta key, Alt is asked to come as ESC
+  // and the key (xterm's metaSendsEscape), the setting before kept and put
+  // back at the end.
+  if (facts_.meta_mode) {
+    meta_on_bytes_ = "\x1b[?1036s\x1b[?1036h";
+    meta_off_bytes_ = "\x1b[?1036r";
+  }
+  restore_bytes_ = mouse_off_bytes_ + meta_off_bytes_ + Capability("sgr0") + Capability("cnorm") +
                    Capability("rmkx") + Capability("rmcup");
   active_ = true;
   signals_->SetCrashRestore(tty_fd_, saved_modes_, restore_bytes_);
@@ -189,6 +246,10 @@ void TerminalFrontEnd::Release() {
     WriteRaw(mouse_off_bytes_);
     mouse_on_ = false;
   }
+  if (meta_on_) {
+    WriteRaw(meta_off_bytes_);
+    meta_on_ = false;
+  }
   endwin();
   if (signals_) signals_->ClearCrashRestore();
 }
@@ -209,7 +270,24 @@ void TerminalFrontEnd::Reacquire() {
   EnableMouse();
 }
 
+void TerminalFrontEnd::Finish(pc::Machine&) {
+  ClearAway();
+}
+
+void TerminalFrontEnd::ClearAway() {
+  if (!active_ || facts_.alt_screen) return;
+  // The terminal keeps what was drawn on its one screen; the program's
+  // screen goes, as from the alternate screen.
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  wmove(stdscr, 0, 0);
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
 void TerminalFrontEnd::End(int status) {
+  // A terminal that has gone keeps nothing to clear.
+  if (status != kHangupStatus) ClearAway();
   Release();
   throw pc::BreakRequest{status};
 }
@@ -225,6 +303,7 @@ void TerminalFrontEnd::TakeSignals() {
     // screen and the modes meanwhile.
     reset_prog_mode();
     mouse_on_ = false;
+    meta_on_ = false;
     FollowSize();
   }
   if (p.resized) FollowSize();
@@ -255,7 +334,14 @@ void TerminalFrontEnd::FollowSize() {
       (ws.ws_row != LINES || ws.ws_col != COLS)) {
     resizeterm(ws.ws_row, ws.ws_col);
   }
+  PlaceScreen();
   ForceRedraw();
+}
+
+void TerminalFrontEnd::PlaceScreen() {
+  rows_shown_ = std::min(LINES, kRows);
+  row_offset_ = std::max(0, (LINES - rows_shown_) / 2);
+  col_offset_ = std::max(0, (COLS - kCols) / 2);
 }
 
 void TerminalFrontEnd::ForceRedraw() {
@@ -267,15 +353,25 @@ void TerminalFrontEnd::ForceRedraw() {
 }
 
 bool TerminalFrontEnd::LargeEnough() const {
-  return LINES >= kRows && COLS >= kCols;
+  return LINES >= kFewestRows && COLS >= kCols;
 }
 
 void TerminalFrontEnd::Block(int timeout_ms) {
   pollfd fds[2] = {{signals_->wake_fd(), POLLIN, 0}, {config_.in_fd, POLLIN, 0}};
   const int n = poll(fds, active_ ? 2 : 1, timeout_ms);
-  if (n > 0 && active_ && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) &&
-      !(fds[1].revents & POLLIN)) {
-    End(kHangupStatus);  // the terminal has gone
+  if (n <= 0 || !active_) return;
+  // The terminal has gone (whatever input it left unread means nothing
+  // now): the end a hang-up signal brings.
+  if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) End(kHangupStatus);
+  if (!(fds[1].revents & POLLIN)) return;
+  // Ready, yet nothing to read: the input has ended or fails (a read there
+  // returns at once, so this would spin). A few in a row rule out a byte
+  // taken between the poll and this look.
+  int waiting = 0;
+  if (ioctl(config_.in_fd, FIONREAD, &waiting) != 0 || waiting == 0) {
+    if (++empty_polls_ >= 3) End(kHangupStatus);
+  } else {
+    empty_polls_ = 0;
   }
 }
 
@@ -283,8 +379,27 @@ std::vector<RawInput> TerminalFrontEnd::ReadBatch() {
   std::vector<RawInput> batch;
   for (;;) {
     wint_t ch = 0;
-    const int r = wget_wch(stdscr, &ch);
+    int r = OK;
+    if (single_byte_) {
+      // Byte by byte: get_wch would swallow a byte the locale has no
+      // character for, such as a key with the high bit set in the C locale.
+      // The byte goes on as it is (Latin-1 is Unicode's first 256).
+      const int b = wgetch(stdscr);
+      if (b == ERR) break;
+      r = b >= KEY_MIN ? KEY_CODE_YES : OK;
+      ch = static_cast<wint_t>(b);
+    } else {
+      r = wget_wch(stdscr, &ch);
+    }
     if (r == ERR) break;
+    if (r == KEY_CODE_YES && ch == KEY_MOUSE) {
+      MEVENT event{};
+      if (getmouse(&event) == OK) {
+        curses_mouse_events_.push_back(
+            decoder_.FromCursesMouse(event.x, event.y, static_cast<unsigned long>(event.bstate)));
+      }
+      continue;
+    }
     batch.push_back(RawInput{r == KEY_CODE_YES ? RawInput::Kind::kKey : RawInput::Kind::kChar,
                              static_cast<std::uint32_t>(ch)});
   }
@@ -292,12 +407,18 @@ std::vector<RawInput> TerminalFrontEnd::ReadBatch() {
 }
 
 void TerminalFrontEnd::ReadInput(pc::Machine& m) {
-  for (const InputOut& out : decoder_.Decode(ReadBatch())) {
+  std::vector<InputOut> input = decoder_.Decode(ReadBatch());
+  input.insert(input.end(), curses_mouse_events_.begin(), curses_mouse_events_.end());
+  curses_mouse_events_.clear();
+  for (const InputOut& out : input) {
     if (const auto* k = std::get_if<KeyOut>(&out)) {
       m.keyboard.Push(k->key);  // a full queue drops the key, as the BIOS does
     } else if (const auto* mo = std::get_if<MouseOut>(&out)) {
       if (!m.mouse.installed()) continue;
-      m.mouse.MoveTo(std::clamp(mo->col, 0, kCols - 1) * 8, std::clamp(mo->row, 0, kRows - 1) * 8);
+      // Reports count from the terminal's corner; the screen may stand
+      // anywhere on it.
+      m.mouse.MoveTo(std::clamp(mo->col - col_offset_, 0, kCols - 1) * 8,
+                     std::clamp(mo->row - row_offset_, 0, kRows - 1) * 8);
       if (mo->pressed) m.mouse.Press(mo->pressed);
       if (mo->released) m.mouse.Release(mo->released);
     } else if (std::holds_alternative<BreakOut>(out)) {
@@ -312,7 +433,7 @@ void TerminalFrontEnd::WaitForSize() {
   while (active_ && !LargeEnough()) {
     werase(stdscr);
     const std::string lines[] = {
-        "Quillon needs a terminal of at least 80 x 25.",
+        "Quillon needs a terminal of at least 80 x 24.",
         "This one is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".",
         "Please make it larger; the program goes on then.",
         "(Ctrl+C ends it.)",
@@ -350,13 +471,21 @@ void TerminalFrontEnd::Present(pc::Machine& m) {
   const pc::Video& video = m.video;
   const pc::MouseDriver& mouse = m.mouse;
   const bool mouse_visible = mouse.cursor_shown();
+  // Graphics mode has two colours. Where the bright half of the palette
+  // needs bold, its lit cells stay in plain white: ncurses goes back to
+  // normal after every update, and bold on and off again for each typed
+  // letter of the title would double what goes out.
+  if (const bool plain = video.mode() == 2 && !colours16_; plain != plain_graphics_) {
+    plain_graphics_ = plain;
+    shown_valid_ = false;
+  }
   const bool dirty =
       !shown_valid_ || video.generation() != shown_generation_ || video.mode() != shown_mode_ ||
       mouse_visible != shown_mouse_visible_ ||
       (mouse_visible && (mouse.x() / 8 != shown_mouse_x_ || mouse.y() / 8 != shown_mouse_y_));
   bool changed = false;
   if (dirty) {
-    for (int r = 0; r < kRows; ++r) {
+    for (int r = 0; r < rows_shown_; ++r) {
       for (int c = 0; c < kCols; ++c) {
         const ViewCell v = ViewAt(video, &mouse, r, c, style_);
         ViewCell& shown = shown_[static_cast<std::size_t>(r * kCols + c)];
@@ -373,8 +502,9 @@ void TerminalFrontEnd::Present(pc::Machine& m) {
     shown_mouse_x_ = mouse.x() / 8;
     shown_mouse_y_ = mouse.y() / 8;
   }
-  // The text cursor where the program left it; graphics mode has none.
-  const int visibility = video.mode() == 0 ? 1 : 0;
+  // The text cursor where the program left it; graphics mode has none, and
+  // a cursor on a row the terminal lacks is not shown.
+  const int visibility = video.mode() == 0 && video.cursor_row() < rows_shown_ ? 1 : 0;
   if (visibility != cursor_visibility_) {
     curs_set(visibility);
     cursor_visibility_ = visibility;
@@ -385,8 +515,11 @@ void TerminalFrontEnd::Present(pc::Machine& m) {
     cursor_col_ = video.cursor_col();
     changed = true;
   }
+  // Without a visible cursor, ncurses need not bring it back after an
+  // update.
+  leaveok(stdscr, visibility == 0 ? TRUE : FALSE);
   if (changed) {
-    wmove(stdscr, cursor_row_, cursor_col_);
+    wmove(stdscr, std::min(cursor_row_, rows_shown_ - 1) + row_offset_, cursor_col_ + col_offset_);
     wnoutrefresh(stdscr);
     doupdate();
   }
@@ -394,8 +527,13 @@ void TerminalFrontEnd::Present(pc::Machine& m) {
 }
 
 void TerminalFrontEnd::EnableMouse() {
-  if (!mouse_used_ || mouse_on_ || !active_) return;
+  if (!active_) return;
   // Once ncurses has written out its refresh, so nothing comes between.
+  if (!meta_on_ && !meta_on_bytes_.empty()) {
+    WriteRaw(meta_on_bytes_);
+    meta_on_ = true;
+  }
+  if (!mouse_used_ || mouse_on_) return;
   WriteRaw(mouse_on_bytes_);
   mouse_on_ = true;
 }
@@ -411,8 +549,9 @@ short TerminalFrontEnd::PairOf(int fg, int bg) {
 }
 
 void TerminalFrontEnd::PutCell(int row, int col, const ViewCell& v) {
-  const int fg = v.attr & 0x0F;
-  const int bg = (v.attr >> 4) & 0x07;
+  const std::uint8_t attr = plain_graphics_ && v.attr == kGraphicsAttr ? 0x07 : v.attr;
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
   attr_t attrs = A_NORMAL;
   short pair = 0;
   if (colours_) {
@@ -429,12 +568,19 @@ void TerminalFrontEnd::PutCell(int row, int col, const ViewCell& v) {
     if (bg != 0 && fg != bg) attrs |= A_REVERSE;
     if (fg & 8) attrs |= A_BOLD;
   }
-  if (v.attr & 0x80) attrs |= A_BLINK;
-  const wchar_t text[2] = {static_cast<wchar_t>(v.ch), L'\0'};
+  if (attr & 0x80) attrs |= A_BLINK;
+  wchar_t text[2] = {static_cast<wchar_t>(v.ch), L'\0'};
+  if (ascii_) {
+    const AsciiGlyph glyph = AsciiOf(v.ch);
+    text[0] = static_cast<wchar_t>(glyph.ch);
+    // ncurses sends the letter through acsc, or an ASCII stand-in where the
+    // terminal has no such line.
+    if (glyph.line) attrs |= A_ALTCHARSET;
+  }
   cchar_t cc{};
   setcchar(&cc, text, attrs, pair, nullptr);
   // Without moving the cursor, so the bottom right cell is no special case.
-  mvwadd_wchnstr(stdscr, row, col, &cc, 1);
+  mvwadd_wchnstr(stdscr, row + row_offset_, col + col_offset_, &cc, 1);
 }
 
 void TerminalFrontEnd::WriteRaw(const std::string& bytes) {

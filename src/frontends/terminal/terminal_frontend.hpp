@@ -15,6 +15,7 @@
 #include "frontends/common/signal_guard.hpp"
 #include "frontends/terminal/cell_view.hpp"
 #include "frontends/terminal/input_decoder.hpp"
+#include "frontends/terminal/terminfo_query.hpp"
 #include "pc/frontend.hpp"
 #include "pc/machine.hpp"
 
@@ -26,6 +27,7 @@ struct TerminalConfig {
   int in_fd = 0;
   int out_fd = 1;
   std::string term;  // terminal type; empty: $TERM
+  Charset charset = Charset::kLocale;
 };
 
 class TerminalFrontEnd final : public pc::FrontEnd {
@@ -40,6 +42,9 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   void Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) override;
   void Release() override;
   void Reacquire() override;
+  // Where the terminal has no alternate screen, the program's screen is
+  // cleared away at the end.
+  void Finish(pc::Machine& m) override;
 
   bool mouse_supported() const { return mouse_supported_; }
   // The terminal reports the mouse.
@@ -61,6 +66,8 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // until it is large enough (or the program is ended).
   void WaitForSize();
   bool LargeEnough() const;
+  // Where the machine's screen stands on the terminal now.
+  void PlaceScreen();
   void Suspend();
   void FollowSize();
   void ForceRedraw();
@@ -69,11 +76,15 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   void PutCell(int row, int col, const ViewCell& v);
   short PairOf(int fg, int bg);
   void WriteRaw(const std::string& bytes);
+  // Clears the terminal where it has no alternate screen to leave.
+  void ClearAway();
+  // The mouse reports and the meta key as the program wants them, once
+  // ncurses has set up the terminal.
   void EnableMouse();
   [[noreturn]] void End(int status);
 
   TerminalConfig config_;
-  bool term_known_ = false;
+  TerminfoFacts facts_;
   bool mouse_supported_ = false;
   bool mouse_used_ = false;
   bool started_ = false;
@@ -87,8 +98,23 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   termios saved_modes_{};
   std::string restore_bytes_;
   std::string mouse_on_bytes_, mouse_off_bytes_;
+  std::string meta_on_bytes_, meta_off_bytes_;
+  bool meta_on_ = false;
+  // The mouse comes through ncurses' own mouse layer (the Linux console).
+  bool curses_mouse_ = false;
+  std::vector<InputOut> curses_mouse_events_;
   InputDecoder decoder_;
   GraphicsStyle style_ = GraphicsStyle::kBraille;
+  bool ascii_ = false;           // 7-bit output only
+  bool single_byte_ = false;     // the locale's characters are single bytes
+  bool plain_graphics_ = false;  // graphics cells in plain white
+  // The machine's rows the terminal shows (25, or 24 where that is all it
+  // has), and the terminal row and column of the screen's top left cell.
+  int rows_shown_ = pc::Video::kRows;
+  int row_offset_ = 0, col_offset_ = 0;
+  // Polls in a row that found input ready where there was none to read: the
+  // input has ended or failed.
+  int empty_polls_ = 0;
   bool colours_ = false;
   bool colours16_ = false;
   int normal_fg_ = 7;

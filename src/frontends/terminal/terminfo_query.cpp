@@ -19,12 +19,20 @@ TerminfoFacts QueryTerminfo(const std::string& term, int fd) {
     set_curterm(before);
     return {};
   }
-  const char* kmous = tigetstr("kmous");
-  const bool reports = kmous != nullptr && kmous != reinterpret_cast<const char*>(-1) && *kmous;
+  const auto has = [](const char* name) {
+    const char* s = tigetstr(name);
+    return s != nullptr && s != reinterpret_cast<const char*>(-1) && *s;
+  };
+  TerminfoFacts facts;
+  facts.known = true;
+  // ncurses speaks the xterm protocol to every xterm, entry or no entry.
+  facts.mouse = has("kmous") || term.rfind("xterm", 0) == 0;
+  facts.addressing = has("cup");
+  facts.alt_screen = has("smcup");
+  facts.meta_mode = has("smm");
   TERMINAL* const ours = set_curterm(before);
   del_curterm(ours);
-  // ncurses speaks the xterm protocol to every xterm, entry or no entry.
-  return {true, reports || term.rfind("xterm", 0) == 0};
+  return facts;
 }
 
 }  // namespace quillon::terminal
