@@ -29,17 +29,18 @@ std::unique_ptr<pc::FrontEnd> Window(pc::Machine&, pc::VirtualClock*,
   // way to the terminal.
   const bool by_name = options.display == "window";
   return std::make_unique<LazyFrontEnd>(
-      [by_name](pc::Machine& m) {
+      [by_name, graphics = options.graphics](pc::Machine& m) {
         std::string error;
         if (auto f = sdl_plugin::CreateWindowFrontEnd(m, error)) return f;
-        if (!by_name && terminal::Available()) return terminal::CreateTerminalFrontEnd();
+        if (!by_name && terminal::Available()) return terminal::CreateTerminalFrontEnd(graphics);
         Refuse("cannot open a window: " + error);
       },
       true);
 }
 
-std::unique_ptr<pc::FrontEnd> Terminal(pc::Machine&, pc::VirtualClock*, const SessionOptions&) {
-  if (terminal::Available()) return terminal::CreateTerminalFrontEnd();
+std::unique_ptr<pc::FrontEnd> Terminal(pc::Machine&, pc::VirtualClock*,
+                                       const SessionOptions& options) {
+  if (terminal::Available()) return terminal::CreateTerminalFrontEnd(options.graphics);
   // Fine for a run that draws nothing ("HD"); anything else needs a terminal.
   return std::make_unique<LazyFrontEnd>(
       [](pc::Machine&) -> std::unique_ptr<pc::FrontEnd> {

@@ -25,6 +25,7 @@ const char kUsage[] =
     "  --display=headless  no display; input from --script, screen to --snapshot\n"
     "  --script=FILE       headless: the input events to play\n"
     "  --snapshot=FILE     headless: write the last screen to FILE (.png or text)\n"
+    "  --graphics=STYLE    terminal graphics: auto, sixel, kitty, braille or blocks\n"
     "  --no-mouse          run without a mouse driver\n"
     "  --no-sound          keep the speaker silent\n"
     "  --help              show this help\n"
@@ -62,6 +63,10 @@ std::optional<quillon::SessionOptions> ParseOptions(int argc, char** argv, int& 
                      quillon::FrontEndNames().c_str());
         return std::nullopt;
       }
+    } else if (a.rfind("--graphics=", 0) == 0 &&
+               std::string(" auto sixel kitty braille blocks ").find(" " + a.substr(11) + " ") !=
+                   std::string::npos) {
+      o.graphics = a.substr(11);
     } else if (a.rfind("--script=", 0) == 0) {
       script = a.substr(9);
     } else if (a.rfind("--snapshot=", 0) == 0) {

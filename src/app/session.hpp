@@ -35,6 +35,9 @@ struct SessionOptions {
   // Whether a mouse driver may be installed, and whether the speaker sounds.
   bool mouse = true;
   bool sound = true;
+  // Terminal: how graphics mode is drawn (auto, sixel, kitty, braille,
+  // blocks).
+  std::string graphics = "auto";
 };
 
 // The session cannot be set up as asked (no display for a window, ...).

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "pc/frontend.hpp"
 #include "pc/machine.hpp"
@@ -17,6 +18,8 @@ bool Available();
 // the terminal reports the mouse. Restores the terminal on Release, on destruction, on
 // SIGINT/SIGTERM/SIGHUP (then throws pc::BreakRequest{128+sig} from the next
 // Pump/Wait) and on a crash.
-std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd();
+// graphics: how graphics mode is drawn, "auto", "sixel", "kitty", "braille"
+// or "blocks" (anything else counts as "auto").
+std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd(const std::string& graphics = "auto");
 
 }  // namespace quillon::terminal

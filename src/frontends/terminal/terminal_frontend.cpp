@@ -125,6 +125,12 @@ void TerminalFrontEnd::Start() {
     assume_default_colors(normal_fg_, COLOR_BLACK);
   }
   if (config_.term.rfind("linux", 0) == 0) style_ = GraphicsStyle::kBlocks;
+  GraphicsSetup graphics =
+      SetUpGraphics(config_.graphics, config_.term, config_.in_fd, config_.out_fd, style_);
+  style_ = graphics.style;
+  pixels_ = std::move(graphics.pixels);
+  typed_ahead_ = std::move(graphics.typed);
+  if (graphics.answers_late) late_answers_.Arm();
 
   if (mouse_used_) {
     // Reports start with one of these; ncurses hands them over as keys and
@@ -264,6 +270,7 @@ void TerminalFrontEnd::ForceRedraw() {
   cursor_row_ = cursor_col_ = -1;
   werase(stdscr);
   clearok(curscr, TRUE);
+  if (pixels_) pixels_->Forget();
 }
 
 bool TerminalFrontEnd::LargeEnough() const {
@@ -280,7 +287,8 @@ void TerminalFrontEnd::Block(int timeout_ms) {
 }
 
 std::vector<RawInput> TerminalFrontEnd::ReadBatch() {
-  std::vector<RawInput> batch;
+  std::vector<RawInput> batch = std::move(typed_ahead_);
+  typed_ahead_.clear();
   for (;;) {
     wint_t ch = 0;
     const int r = wget_wch(stdscr, &ch);
@@ -288,7 +296,7 @@ std::vector<RawInput> TerminalFrontEnd::ReadBatch() {
     batch.push_back(RawInput{r == KEY_CODE_YES ? RawInput::Kind::kKey : RawInput::Kind::kChar,
                              static_cast<std::uint32_t>(ch)});
   }
-  return batch;
+  return late_answers_.Filter(std::move(batch));
 }
 
 void TerminalFrontEnd::ReadInput(pc::Machine& m) {
@@ -349,16 +357,26 @@ void TerminalFrontEnd::Present(pc::Machine& m) {
   }
   const pc::Video& video = m.video;
   const pc::MouseDriver& mouse = m.mouse;
+  // Graphics mode in pixels: the cells under the picture stay blank; a text
+  // screen first clears the picture away.
+  const Placement placement{0, 0, kRows, LINES};
+  const int pixel_rows = pixels_ && video.mode() == 2 ? pixels_->PixelRows(placement) : 0;
+  if (pixels_ && video.mode() != 2 && pixels_->shown()) {
+    WriteRaw(pixels_->Remove());
+    ForceRedraw();
+  }
   const bool mouse_visible = mouse.cursor_shown();
   const bool dirty =
       !shown_valid_ || video.generation() != shown_generation_ || video.mode() != shown_mode_ ||
       mouse_visible != shown_mouse_visible_ ||
       (mouse_visible && (mouse.x() / 8 != shown_mouse_x_ || mouse.y() / 8 != shown_mouse_y_));
   bool changed = false;
+  const bool pixels_due = pixel_rows > 0 && dirty;
   if (dirty) {
     for (int r = 0; r < kRows; ++r) {
       for (int c = 0; c < kCols; ++c) {
-        const ViewCell v = ViewAt(video, &mouse, r, c, style_);
+        const ViewCell v =
+            r < pixel_rows ? ViewCell{U' ', kGraphicsAttr} : ViewAt(video, &mouse, r, c, style_);
         ViewCell& shown = shown_[static_cast<std::size_t>(r * kCols + c)];
         if (shown_valid_ && v == shown) continue;
         PutCell(r, c, v);
@@ -390,6 +408,7 @@ void TerminalFrontEnd::Present(pc::Machine& m) {
     wnoutrefresh(stdscr);
     doupdate();
   }
+  if (pixels_due) WriteRaw(pixels_->Update(video, &mouse, placement));
   EnableMouse();
 }
 

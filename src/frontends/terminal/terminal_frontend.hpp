@@ -14,7 +14,9 @@
 
 #include "frontends/common/signal_guard.hpp"
 #include "frontends/terminal/cell_view.hpp"
+#include "frontends/terminal/graphics_probe.hpp"
 #include "frontends/terminal/input_decoder.hpp"
+#include "frontends/terminal/pixel_screen.hpp"
 #include "pc/frontend.hpp"
 #include "pc/machine.hpp"
 
@@ -26,6 +28,7 @@ struct TerminalConfig {
   int in_fd = 0;
   int out_fd = 1;
   std::string term;  // terminal type; empty: $TERM
+  GraphicsChoice graphics = GraphicsChoice::kAuto;
 };
 
 class TerminalFrontEnd final : public pc::FrontEnd {
@@ -89,6 +92,10 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   std::string mouse_on_bytes_, mouse_off_bytes_;
   InputDecoder decoder_;
   GraphicsStyle style_ = GraphicsStyle::kBraille;
+  // Graphics mode in pixels, where the terminal shows images.
+  std::unique_ptr<PixelScreen> pixels_;
+  std::vector<RawInput> typed_ahead_;
+  LateAnswerFilter late_answers_;
   bool colours_ = false;
   bool colours16_ = false;
   int normal_fg_ = 7;
