@@ -66,7 +66,7 @@ bool PixelScreen::shown() const {
 
 std::string PixelScreen::Remove() {
   if (protocol_ != PixelProtocol::kKitty || images_ == 0) return {};
-  images_ = 0;
+  Forget();
   return KittyDeleteAll();
 }
 
