@@ -45,6 +45,9 @@ class PtyProcess {
     // Run the program as a job of a small shell on the terminal, so that it
     // can be stopped (Ctrl+Z) and continued as under a real shell.
     bool job_control = false;
+    // Where the program's output goes instead of the screen (which it
+    // should then feed itself).
+    std::function<void(std::string_view)> output;
   };
 
   explicit PtyProcess(const Options& options);
@@ -100,6 +103,7 @@ class PtyProcess {
   int status_ = 0;
   std::size_t bytes_ = 0;
   termios initial_modes_{};
+  std::function<void(std::string_view)> output_;
   VtScreen screen_;
 };
 
