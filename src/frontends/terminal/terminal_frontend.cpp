@@ -195,6 +195,7 @@ void TerminalFrontEnd::Release() {
     WriteRaw(mouse_off_bytes_);
     mouse_on_ = false;
   }
+  if (pixels_) WriteRaw(pixels_->Remove());  // images kept by the terminal
   endwin();
   if (signals_) signals_->ClearCrashRestore();
 }
