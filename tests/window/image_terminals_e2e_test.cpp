@@ -1,6 +1,7 @@
-// The real program in a real xterm that shows sixel images (-ti vt340) on
-// an X server (Xvfb): a screenshot of the finished title holds the title in
-// true pixels, and the menu after it no picture.
+// The real program in real terminal emulators that show images, on an X
+// server (Xvfb): xterm with sixel graphics (-ti vt340) and kitty with its
+// own protocol. A screenshot of the finished title holds the title in true
+// pixels, and the menu after it no picture.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -25,45 +26,54 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kTitle = "quillon-in-xterm";
+constexpr const char* kTitle = "quillon-in-a-terminal";
 
-class Xterm {
+// A terminal emulator that shows images, running the program, and the
+// border it leaves around its 80 x 25 cells.
+struct TerminalCase {
+  const char* name;
+  std::vector<std::string> args;  // before the program's command line
+  int border;
+};
+
+// Fonts with cells of at least 8 x 16 pixels: the picture at twice its
+// height, as on a PC's screen.
+const TerminalCase kTerminals[] = {
+    {"xterm",
+     {XTERM_BINARY, "-ti", "vt340", "-fa", "DejaVu Sans Mono", "-fs", "10", "-geometry",
+      "80x25+0+0", "-title", kTitle, "-e"},
+     2},
+    // kitty draws with OpenGL: Mesa's software renderer under Xvfb.
+    {"kitty",
+     {"kitty", "--config", "NONE", "-o", "font_family=DejaVu Sans Mono", "-o", "font_size=10", "-o",
+      "initial_window_width=80c", "-o", "initial_window_height=25c", "-o", "window_padding_width=0",
+      "-T", kTitle},
+     0},
+};
+
+class Emulator {
  public:
-  explicit Xterm(const fs::path& dir) {
+  Emulator(const TerminalCase& t, const fs::path& dir) {
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(dir.c_str()) != 0) _exit(126);
-      // A font with cells of at least 8 x 16 pixels: the picture at twice
-      // its height, as on a PC's screen.
-      const std::vector<std::string> args = {XTERM_BINARY,
-                                             "-ti",
-                                             "vt340",
-                                             "-fa",
-                                             "DejaVu Sans Mono",
-                                             "-fs",
-                                             "10",
-                                             "-geometry",
-                                             "80x25+0+0",
-                                             "-title",
-                                             kTitle,
-                                             "-e",
-                                             QUILLON_BINARY,
-                                             "--display=terminal",
-                                             "--no-sound"};
+      setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+      std::vector<std::string> args = t.args;
+      for (const char* a : {QUILLON_BINARY, "--display=terminal", "--no-sound"}) args.push_back(a);
       std::vector<char*> argv;
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
-      execv(argv[0], argv.data());
+      execvp(argv[0], argv.data());
       _exit(127);
     }
   }
-  ~Xterm() {
+  ~Emulator() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
   }
-  // True while xterm runs.
+  // True while the emulator runs.
   bool running() {
     int status = 0;
     return pid_ > 0 && waitpid(pid_, &status, WNOHANG) == 0;
@@ -83,35 +93,40 @@ bool Eventually(const std::function<bool()>& fn, std::chrono::seconds timeout) {
   return fn();
 }
 
-TEST(Xterm, ShowsTheTitleInTruePixelsAndTheMenuWithoutIt) {
+class RealTerminal : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(RealTerminal, ShowsTheTitleInTruePixelsAndTheMenuWithoutIt) {
+  const TerminalCase& t = GetParam();
   XSession x;
   ASSERT_TRUE(x.ok()) << "no X server";
-  const fs::path dir = fs::temp_directory_path() / ("quillon-xterm-" + std::to_string(getpid()));
+  const fs::path dir = fs::temp_directory_path() /
+                       ("quillon-" + std::string(t.name) + "-" + std::to_string(getpid()));
   fs::create_directories(dir);
   fs::copy(fs::path(QUILLON_SOURCE_DIR) / "demo", dir, fs::copy_options::recursive);
-  Xterm xterm(dir);
+  Emulator emulator(t, dir);
   std::optional<Window> w;
   if (!Eventually(
           [&] {
             w = x.Find(kTitle);
-            return w.has_value() || !xterm.running();
+            return w.has_value() || !emulator.running();
           },
           std::chrono::seconds(10)) ||
       !w) {
     fs::remove_all(dir);
-    GTEST_SKIP() << "xterm cannot run here";
+    GTEST_SKIP() << t.name << " cannot run here";
   }
-  // The text area: 80 x 25 cells inside xterm's border of 2 pixels.
+  // The text area: 80 x 25 cells inside the border.
   const Geometry g = x.GeometryOf(*w);
-  const int cw = (g.w - 4) / 80, ch = (g.h - 4) / 25;
+  const int b = t.border;
+  const int cw = (g.w - 2 * b) / 80, ch = (g.h - 2 * b) / 25;
   ASSERT_GE(cw, 8) << "cells too small for the whole-number scale: " << g.w << "x" << g.h;
   ASSERT_GE(ch, 8);
   const int sx = cw / 8, sy = ch / 8;
   frontends::Image shot;
   // A pixel of the bitmap (640 x 200) at the scale, all its terminal pixels.
   const auto lit = [&](int x0, int y0) {
-    for (int y = 2 + y0 * sy; y < 2 + (y0 + 1) * sy; ++y) {
-      for (int x = 2 + x0 * sx; x < 2 + (x0 + 1) * sx; ++x) {
+    for (int y = b + y0 * sy; y < b + (y0 + 1) * sy; ++y) {
+      for (int x = b + x0 * sx; x < b + (x0 + 1) * sx; ++x) {
         const std::uint8_t* p = &shot.rgb[(static_cast<std::size_t>(y) * shot.width + x) * 3];
         if (p[0] != 0xFF || p[1] != 0xFF || p[2] != 0xFF) return false;
       }
@@ -136,7 +151,7 @@ TEST(Xterm, ShowsTheTitleInTruePixelsAndTheMenuWithoutIt) {
         return shot.width == g.w && text_is(20, 22, "(c) 1991 Tinkerwell. All rights kept.");
       },
       std::chrono::seconds(40));
-  const fs::path png = fs::path(QUILLON_BUILD_DIR) / "xterm-title.png";
+  const fs::path png = fs::path(QUILLON_BUILD_DIR) / (std::string(t.name) + "-title.png");
   frontends::WritePng(shot, png.string());
   ASSERT_TRUE(title) << "no title in pixels; the screenshot is " << png;
   EXPECT_TRUE(text_is(0, 5, "Tinkerwell Software"));
@@ -153,10 +168,10 @@ TEST(Xterm, ShowsTheTitleInTruePixelsAndTheMenuWithoutIt) {
         shot = x.Grab(*w);
         int edge = 0;
         for (int xx = 253; xx <= 393; ++xx) edge += lit(xx, 68);
-        // The menu's frame, in xterm's font, lights the top row.
+        // The menu's frame, in the terminal's font, lights the top row.
         bool frame = false;
-        for (int y = 2; y < 2 + ch && !frame; ++y) {
-          for (int xx = 2; xx < 2 + 80 * cw && !frame; ++xx) {
+        for (int y = b; y < b + ch && !frame; ++y) {
+          for (int xx = b; xx < b + 80 * cw && !frame; ++xx) {
             const std::uint8_t* p = &shot.rgb[(static_cast<std::size_t>(y) * shot.width + xx) * 3];
             frame = p[0] != 0 || p[1] != 0 || p[2] != 0;
           }
@@ -164,10 +179,14 @@ TEST(Xterm, ShowsTheTitleInTruePixelsAndTheMenuWithoutIt) {
         return frame && edge == 0;
       },
       std::chrono::seconds(15));
-  frontends::WritePng(shot, (fs::path(QUILLON_BUILD_DIR) / "xterm-menu.png").string());
+  frontends::WritePng(shot,
+                      (fs::path(QUILLON_BUILD_DIR) / (std::string(t.name) + "-menu.png")).string());
   EXPECT_TRUE(menu) << "the picture stayed behind the menu";
   fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Emulators, RealTerminal, ::testing::ValuesIn(kTerminals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quillon::e2e
