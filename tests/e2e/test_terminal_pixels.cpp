@@ -3,6 +3,7 @@
 // program's title, decoded image by image where the cursor stood.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -124,6 +125,29 @@ TEST_F(PixelsOnPty, DrawsTheBitmapInPixelsKeepsTypeAheadAndLeavesNoPictureForTex
   Pump();
   EXPECT_TRUE(pixels_->Dark());
   EXPECT_EQ(vt_->Text(3, 4, 1), "A");
+}
+
+TEST_F(PixelsOnPty, ALargerFontRedrawsThePictureAtItsScale) {
+  Open("\x1b[?62;4c");
+  m_.video.SetMode(2);
+  Text(3, 10, "Zoom");
+  Pump();
+  ASSERT_FALSE(pixels_->images().empty());
+  // The font doubled: the same 80 x 25 cells in a window twice as large.
+  winsize ws{25, 80, 1280, 800};
+  ioctl(master_, TIOCSWINSZ, &ws);
+  PixelTerminal::Options o;
+  o.cell_width = 16;
+  o.cell_height = 32;
+  pixels_ = std::make_unique<PixelTerminal>(*vt_, o);
+  raise(SIGWINCH);
+  Pump();
+  const frontends::Image picture = frontends::RenderScreen(m_.video);
+  int wrong = 0;
+  for (int y = 0; y < 24 * 32; ++y) {
+    for (int x = 0; x < 1280; ++x) wrong += pixels_->at(x, y) != PictureAt(picture, x / 2, y / 2);
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(PixelsOnPty, AnswersThatComeLateAreNoKeys) {

@@ -31,6 +31,19 @@ std::string CursorTo(int row, int col) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
 }
 
+bool Usable(int w, int h) {
+  return w > 0 && h > 0 && w <= 256 && h <= 256;
+}
+
+// The cell's size by the window's size in pixels, {0, 0} where the
+// terminal does not tell it.
+CellSize WindowCell(int fd) {
+  winsize ws{};
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return {0, 0};
+  const int w = ws.ws_xpixel / ws.ws_col, h = ws.ws_ypixel / ws.ws_row;
+  return Usable(w, h) ? CellSize{w, h} : CellSize{0, 0};
+}
+
 int Scaled(int cell, int bitmap, int cells) {
   // Whole multiples of the bitmap where a cell has room for 8 pixels, else
   // the cells' own size.
@@ -53,6 +66,20 @@ int PixelScreen::PixelRows(const Placement& at) const {
   int rows = 0;
   while (rows < kRows && OutY(8 * (rows + 1)) <= cells * cell_.height) ++rows;
   return rows;
+}
+
+void PixelScreen::FollowWindow(int fd) {
+  const CellSize now = WindowCell(fd);
+  if (now.width == 0 || (now.width == window_cell_.width && now.height == window_cell_.height)) {
+    return;
+  }
+  const bool first = window_cell_.width == 0;
+  window_cell_ = now;
+  if (first) return;  // the size from the start stands until the font changes
+  cell_ = now;
+  width_ = Scaled(cell_.width, kW, kCols);
+  height_ = Scaled(cell_.height, kH, kRows);
+  Forget();
 }
 
 void PixelScreen::Forget() {
@@ -235,18 +262,19 @@ GraphicsSetup SetUpGraphics(GraphicsChoice choice, const std::string& term, int 
   // The cell's size: as the terminal tells it, else from the window's size
   // in pixels, else that of the PC's own text mode.
   CellSize cell;
+  const CellSize window = WindowCell(out_fd);
   winsize ws{};
   const bool have_ws = ioctl(out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0;
-  const auto usable = [](int w, int h) { return w > 0 && h > 0 && w <= 256 && h <= 256; };
-  if (usable(answers.cell_width, answers.cell_height)) {
+  if (Usable(answers.cell_width, answers.cell_height)) {
     cell = {answers.cell_width, answers.cell_height};
-  } else if (have_ws && usable(ws.ws_xpixel / ws.ws_col, ws.ws_ypixel / ws.ws_row)) {
-    cell = {ws.ws_xpixel / ws.ws_col, ws.ws_ypixel / ws.ws_row};
+  } else if (window.width > 0) {
+    cell = window;
   } else if (have_ws &&
-             usable(answers.window_width / ws.ws_col, answers.window_height / ws.ws_row)) {
+             Usable(answers.window_width / ws.ws_col, answers.window_height / ws.ws_row)) {
     cell = {answers.window_width / ws.ws_col, answers.window_height / ws.ws_row};
   }
   setup.pixels = std::make_unique<PixelScreen>(*protocol, cell);
+  setup.pixels->FollowWindow(out_fd);  // the window's cell size as it is now
   return setup;
 }
 

@@ -55,6 +55,11 @@ class PixelScreen {
   // and restored after. Empty when nothing changed.
   std::string Update(const pc::Video& video, const pc::MouseDriver* mouse, const Placement& at);
 
+  // After a change of the window's size (fd: the terminal): where the
+  // pixel size of the window tells of another cell size than before (the
+  // font changed), the picture takes the new size from the next update.
+  void FollowWindow(int fd);
+
   // The terminal has been cleared: every cell dark, no image.
   void Forget();
   // Anything lit is on the terminal (or an image is kept there).
@@ -75,6 +80,7 @@ class PixelScreen {
   // it should be.
   std::vector<std::uint8_t> sent_, wanted_;
   Placement placed_{};
+  CellSize window_cell_{0, 0};  // the cell by the window's pixel size when last looked at
   std::uint32_t next_image_ = 1;
   int images_ = 0;  // kitty images on the terminal
 };

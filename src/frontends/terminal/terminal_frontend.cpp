@@ -262,6 +262,7 @@ void TerminalFrontEnd::FollowSize() {
       (ws.ws_row != LINES || ws.ws_col != COLS)) {
     resizeterm(ws.ws_row, ws.ws_col);
   }
+  if (pixels_) pixels_->FollowWindow(config_.out_fd);
   ForceRedraw();
 }
 
