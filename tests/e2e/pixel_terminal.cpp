@@ -59,6 +59,7 @@ void PixelTerminal::Feed(std::string_view bytes) {
       const std::size_t st = p.find("\x1b\\", i + 2);
       if (st == kNotFound) break;
       if (kind == 'P') Sixel(p.substr(i, st + 2 - i));
+      if (kind == '_') ++questions_;
       i = st + 2;  // an APC (the kitty query): not understood, no answer
     } else {
       vt_.Feed(p.substr(i, 2));
@@ -72,10 +73,12 @@ void PixelTerminal::Csi(std::string_view seq) {
   const char final_byte = seq.back();
   const std::string_view params = seq.substr(2, seq.size() - 3);
   if (final_byte == 'c' && (params.empty() || params == "0")) {
+    ++questions_;
     if (o_.answer) o_.answer(o_.attributes);
     return;  // answered here, not by libvterm
   }
   if (final_byte == 't' && (params == "14" || params == "16")) {
+    ++questions_;
     const bool cell = params == "16";
     if (o_.answer && (cell ? o_.tell_cell_size : o_.tell_window_size)) {
       const int h = cell ? o_.cell_height : height_, w = cell ? o_.cell_width : width_;

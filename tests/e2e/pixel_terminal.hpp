@@ -45,6 +45,9 @@ class PixelTerminal {
   };
   const std::vector<Placed>& images() const { return images_; }
   std::size_t image_bytes() const;
+  // Questions about graphics the program asked (device attributes, sizes,
+  // the kitty query).
+  int questions() const { return questions_; }
   // Malformed images, images painting off the screen.
   const std::vector<std::string>& faults() const { return faults_; }
 
@@ -60,6 +63,7 @@ class PixelTerminal {
   std::string pending_;
   std::vector<Placed> images_;
   std::vector<std::string> faults_;
+  int questions_ = 0;
 };
 
 }  // namespace quillon::e2e

@@ -48,7 +48,8 @@ class PixelsOnPty : public ::testing::Test {
 
   // A terminal of 80 x 25 cells of 8 x 16 pixels; typed holds what is in
   // its input before the front end starts (keys, answers).
-  void Open(const std::string& typed) {
+  void Open(const std::string& typed,
+            terminal::GraphicsChoice graphics = terminal::GraphicsChoice::kAuto) {
     OpenUtf8Pty(25, 80, master_, slave_);
     winsize ws{25, 80, 640, 400};
     ioctl(master_, TIOCSWINSZ, &ws);
@@ -57,7 +58,7 @@ class PixelsOnPty : public ::testing::Test {
     pixels_ = std::make_unique<PixelTerminal>(*vt_, o);
     ASSERT_EQ(write(master_, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     fe_ = std::make_unique<terminal::TerminalFrontEnd>(
-        terminal::TerminalConfig{slave_, slave_, "xterm-256color"});
+        terminal::TerminalConfig{slave_, slave_, "xterm-256color", graphics});
     m_.SetFrontEnd(fe_.get());
   }
 
@@ -148,6 +149,18 @@ TEST_F(PixelsOnPty, ALargerFontRedrawsThePictureAtItsScale) {
     for (int x = 0; x < 1280; ++x) wrong += pixels_->at(x, y) != PictureAt(picture, x / 2, y / 2);
   }
   EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(PixelsOnPty, AChosenCharacterStyleAsksNothingAndDrawsCharacters) {
+  Open("", terminal::GraphicsChoice::kBlocks);
+  m_.video.SetMode(2);
+  for (int x = 0; x < 4; ++x) {
+    for (int y = 0; y < 8; ++y) m_.video.SetPixel(x, y, true);  // the cell's left half
+  }
+  Pump();
+  EXPECT_EQ(pixels_->questions(), 0);
+  EXPECT_TRUE(pixels_->images().empty());
+  EXPECT_EQ(vt_->Text(0, 0, 1), "\u258C");
 }
 
 TEST_F(PixelsOnPty, AnswersThatComeLateAreNoKeys) {

@@ -85,10 +85,11 @@ void PixelScreen::FollowWindow(int fd) {
 void PixelScreen::Forget() {
   std::fill(sent_.begin(), sent_.end(), 0);
   images_ = 0;
+  lit_ = false;
 }
 
 bool PixelScreen::shown() const {
-  return images_ > 0 || std::find(sent_.begin(), sent_.end(), 1) != sent_.end();
+  return images_ > 0 || lit_;
 }
 
 std::string PixelScreen::Remove() {
@@ -230,6 +231,8 @@ std::string PixelScreen::Piece(int row0, int row1, int col0, int col1, const Pla
     ++images_;
   }
   for (int y = 8 * row0; y < 8 * row1; ++y) {
+    const auto from = wanted_.begin() + y * kW + 8 * col0;
+    lit_ = lit_ || std::find(from, from + 8 * (col1 - col0), 1) != from + 8 * (col1 - col0);
     std::copy_n(wanted_.begin() + y * kW + 8 * col0, 8 * (col1 - col0),
                 sent_.begin() + y * kW + 8 * col0);
   }

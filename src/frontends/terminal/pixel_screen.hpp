@@ -82,7 +82,8 @@ class PixelScreen {
   Placement placed_{};
   CellSize window_cell_{0, 0};  // the cell by the window's pixel size when last looked at
   std::uint32_t next_image_ = 1;
-  int images_ = 0;  // kitty images on the terminal
+  int images_ = 0;    // kitty images on the terminal
+  bool lit_ = false;  // lit pixels sent since the terminal was last cleared
 };
 
 struct GraphicsSetup {
