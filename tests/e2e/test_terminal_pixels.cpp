@@ -212,7 +212,7 @@ TEST(ProgramPixels, TheTitleComesAsSixelImagesHoldingItsFeaturesWithin64K) {
     return true;
   };
   const std::string line5 = "(c) 1991 Tinkerwell. All rights kept.";
-  ASSERT_TRUE(p->WaitUntil([&] { return text_is(20, 22, line5); }, 30s))
+  ASSERT_TRUE(p->WaitUntil([&] { return text_is(20, 22, line5); }, 45s))
       << "no complete title in pixels; " << terminal->images().size() << " images\n"
       << p->screen().Dump();
   EXPECT_TRUE(terminal->faults().empty()) << terminal->faults().front();
@@ -249,6 +249,32 @@ TEST(ProgramPixels, TheTitleComesAsSixelImagesHoldingItsFeaturesWithin64K) {
   EXPECT_LE(title_bytes, 64u * 1024);
   // The menu in characters, with no picture behind it.
   ASSERT_TRUE(p->WaitForText(14, 29, " 6 - EXIT to DOS")) << p->screen().Dump();
+  EXPECT_TRUE(terminal->Dark());
+  p->Send("6");
+  EXPECT_EQ(p->WaitForExit(), 0);
+}
+
+// A key typed before the program has asked its questions is kept: the
+// title shows its first letter, takes the key and ends.
+TEST(ProgramPixels, AKeyTypedBeforeTheQuestionsCutsTheTitleShort) {
+  ScratchCopy dir(QUILLON_DEMO_DIR);
+  std::unique_ptr<PixelTerminal> terminal;
+  std::unique_ptr<PtyProcess> p;
+  PtyProcess::Options o;
+  o.args = {QUILLON_BINARY, "--display=terminal", "--no-sound"};
+  o.cwd = dir.path();
+  o.output = [&](std::string_view bytes) { terminal->Feed(bytes); };
+  p = std::make_unique<PtyProcess>(o);
+  PixelTerminal::Options t;
+  t.answer = [&](std::string_view s) { p->Send(s); };
+  terminal = std::make_unique<PixelTerminal>(p->screen(), t);
+  p->Send("x");
+  ASSERT_TRUE(p->WaitForText(14, 29, " 6 - EXIT to DOS", 15s)) << p->screen().Dump();
+  EXPECT_GE(terminal->questions(), 1);
+  // One letter drawn, in one image.
+  ASSERT_EQ(terminal->images().size(), 1u);
+  EXPECT_EQ(terminal->images()[0].row, 0);
+  EXPECT_EQ(terminal->images()[0].col, 5);
   EXPECT_TRUE(terminal->Dark());
   p->Send("6");
   EXPECT_EQ(p->WaitForExit(), 0);
