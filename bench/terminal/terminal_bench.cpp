@@ -74,8 +74,8 @@ struct SixelTitle {
 
 // The whole title, untouched, on a terminal that answers as a VT340 with
 // 8 x 16 cells.
-bool MeasureSixelTitle(const std::string& quillon, const std::filesystem::path& dir,
-                       SixelTitle& out) {
+bool MeasureSixelTitle(const std::string& quillon, const std::filesystem::path& dir, int cell_w,
+                       int cell_h, SixelTitle& out) {
   std::unique_ptr<PixelTerminal> terminal;
   std::unique_ptr<PtyProcess> p;
   const auto start = Clock::now();
@@ -92,6 +92,8 @@ bool MeasureSixelTitle(const std::string& quillon, const std::filesystem::path& 
   p = std::make_unique<PtyProcess>(o);
   PixelTerminal::Options t;
   t.answer = [&](std::string_view s) { p->Send(s); };
+  t.cell_width = cell_w;
+  t.cell_height = cell_h;
   terminal = std::make_unique<PixelTerminal>(p->screen(), t);
   // The title has drawn, then everything is dark again.
   if (!p->WaitUntil([&] { return !terminal->images().empty() && terminal->Dark(); }, 60s)) {
@@ -112,6 +114,7 @@ struct Options {
   int idle_seconds = 10;
   int moves = 20;
   bool sound = false;
+  int cell_w = 8, cell_h = 16;  // the sixel terminal's cells
 };
 
 int Run(const Options& o) {
@@ -190,7 +193,7 @@ int Run(const Options& o) {
   q.WaitForExit(5s);
 
   SixelTitle sixel;
-  if (!MeasureSixelTitle(o.quillon, dir.path(), sixel)) {
+  if (!MeasureSixelTitle(o.quillon, dir.path(), o.cell_w, o.cell_h, sixel)) {
     std::fprintf(stderr, "no sixel title\n");
     return 1;
   }
@@ -228,10 +231,15 @@ int main(int argc, char** argv) {
       o.idle_seconds = std::atoi(a.c_str() + 15);
     } else if (a.rfind("--moves=", 0) == 0) {
       o.moves = std::max(1, std::atoi(a.c_str() + 8));
+    } else if (a.rfind("--sixel-cell=", 0) == 0 &&
+               std::sscanf(a.c_str() + 13, "%dx%d", &o.cell_w, &o.cell_h) == 2) {
+      // read by the condition
     } else if (a == "--sound") {
       o.sound = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--quillon=PATH] [--idle-seconds=N] [--moves=N] [--sound]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--quillon=PATH] [--idle-seconds=N] [--moves=N] [--sound]\n"
+                   "  [--sixel-cell=WxH]\n",
                    argv[0]);
       return 2;
     }
