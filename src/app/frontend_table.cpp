@@ -14,8 +14,16 @@ namespace {
 
 constexpr int kUsageStatus = pc::exit_status::kUsage;
 
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// Whether a window is worth trying: a display is named (an empty name is
+// none), or SDL is told which video driver to use. Whether it opens is
+// known only when it is tried.
 bool HaveDisplay() {
-  return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("SDL_VIDEODRIVER");
 }
 
 [[noreturn]] void Refuse(const std::string& message) {
@@ -32,7 +40,11 @@ std::unique_ptr<pc::FrontEnd> Window(pc::Machine&, pc::VirtualClock*,
       [by_name, graphics = options.graphics](pc::Machine& m) {
         std::string error;
         if (auto f = sdl_plugin::CreateWindowFrontEnd(m, error)) return f;
-        if (!by_name && terminal::Available()) return terminal::CreateTerminalFrontEnd(graphics);
+        if (!by_name && terminal::Available()) {
+          std::fprintf(stderr, "quillon: cannot open a window, using the terminal: %s\n",
+                       error.c_str());
+          return terminal::CreateTerminalFrontEnd(graphics);
+        }
         Refuse("cannot open a window: " + error);
       },
       true);
@@ -53,8 +65,9 @@ std::unique_ptr<pc::FrontEnd> Terminal(pc::Machine&, pc::VirtualClock*,
 
 std::span<const FrontEndKind> FrontEndKinds() {
   static const FrontEndKind kKinds[] = {
-      {"window", true, true, HaveDisplay, "no display to open a window on (DISPLAY is not set)",
-       Window, true, false, sdl_plugin::CreateSpeaker},
+      {"window", true, true, HaveDisplay,
+       "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)", Window, true,
+       false, sdl_plugin::CreateSpeaker},
       {"terminal", true, true, CanAlwaysRun, "", Terminal, true, false, sdl_plugin::CreateSpeaker},
       HeadlessKind(),
       NoDisplayKind(),

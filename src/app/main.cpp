@@ -1,11 +1,15 @@
 // quillon: the command line, then the session.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
+#include "app/command_line.hpp"
+#include "app/demo.hpp"
 #include "app/frontend_table.hpp"
 #include "app/session.hpp"
 #include "frontends/headless/script.hpp"
@@ -13,95 +17,76 @@
 
 namespace {
 
-constexpr int kUsageStatus = quillon::pc::exit_status::kUsage;
+namespace exit_status = quillon::pc::exit_status;
 
-const char kUsage[] =
-    "usage: quillon [OPTION]... [--] [HD]\n"
-    "Starts the training package in the current directory.\n"
-    "\n"
-    "  HD                  skip the title, read DISK.INF and end\n"
-    "  --display=window    a desktop window (the default where a display is there)\n"
-    "  --display=terminal  the terminal (the default otherwise)\n"
-    "  --display=headless  no display; input from --script, screen to --snapshot\n"
-    "  --script=FILE       headless: the input events to play\n"
-    "  --snapshot=FILE     headless: write the last screen to FILE (.png or text)\n"
-    "  --graphics=STYLE    terminal graphics: auto, sixel, kitty, braille or blocks\n"
-    "  --no-mouse          run without a mouse driver\n"
-    "  --no-sound          keep the speaker silent\n"
-    "  --help              show this help\n"
-    "  --version           show the version\n";
+// Help and version go to standard output; a stream that cannot take them
+// (a full disk, a closed pipe) is an error, not a quiet success.
+int WriteOut(const std::string& text) {
+  errno = 0;
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "quillon: write error: %s\n", std::strerror(errno != 0 ? errno : EIO));
+    return exit_status::kOutput;
+  }
+  return exit_status::kNormal;
+}
 
-// Options start with "--" and come first; "--" ends them. The rest, joined
-// by single blanks, is the command tail the program sees. nullopt: the run
-// ends with status.
-std::optional<quillon::SessionOptions> ParseOptions(int argc, char** argv, int& status) {
-  quillon::SessionOptions o;
-  std::string script;
-  status = kUsageStatus;
-  int i = 1;
-  for (; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--") {
-      ++i;
-      break;
-    }
-    if (a.rfind("--", 0) != 0) break;
-    if (a == "--help" || a == "--version") {
-      std::fputs(a == "--help" ? kUsage : "quillon 1.0.0\n", stdout);
-      status = 0;
-      return std::nullopt;
-    }
-    if (a == "--no-sound") {
-      o.sound = false;
-    } else if (a == "--no-mouse") {
-      o.mouse = false;
-    } else if (a.rfind("--display=", 0) == 0) {
-      o.display = a.substr(10);
-      const quillon::FrontEndKind* kind = quillon::FindFrontEnd(o.display);
-      if (kind == nullptr || !kind->on_command_line) {
-        std::fprintf(stderr, "quillon: unknown display \"%s\" (%s)\n", o.display.c_str(),
-                     quillon::FrontEndNames().c_str());
-        return std::nullopt;
-      }
-    } else if (a.rfind("--graphics=", 0) == 0 &&
-               std::string(" auto sixel kitty braille blocks ").find(" " + a.substr(11) + " ") !=
-                   std::string::npos) {
-      o.graphics = a.substr(11);
-    } else if (a.rfind("--script=", 0) == 0) {
-      script = a.substr(9);
-    } else if (a.rfind("--snapshot=", 0) == 0) {
-      o.snapshots.push_back(a.substr(11));
-    } else {
-      std::fprintf(stderr, "quillon: unknown option \"%s\"\nTry \"quillon --help\".\n", a.c_str());
-      return std::nullopt;
-    }
-  }
-  for (; i < argc; ++i) {
-    if (!o.command_tail.empty()) o.command_tail += ' ';
-    o.command_tail += argv[i];
-  }
-  if (!script.empty() && o.display == "headless") {
-    try {
-      o.script = quillon::headless::LoadScript(script);
-    } catch (const quillon::headless::ScriptError& e) {
-      std::fprintf(stderr, "quillon: %s\n", e.what());
-      return std::nullopt;
-    }
-  }
-  return o;
+// Files named on the command line are the caller's: relative to where the
+// program was started, not to the package directory it runs in.
+std::string Absolute(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  return ec ? path : p.string();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int status = 0;
-  std::optional<quillon::SessionOptions> options = ParseOptions(argc, argv, status);
-  if (!options) return status;
+  quillon::CommandLine c = quillon::ParseCommandLine(argc, argv, stderr);
+  switch (c.action) {
+    case quillon::CommandLine::Action::kHelp:
+      return WriteOut(quillon::HelpText());
+    case quillon::CommandLine::Action::kVersion:
+      return WriteOut(quillon::VersionText());
+    case quillon::CommandLine::Action::kUsageError:
+      return exit_status::kUsage;
+    case quillon::CommandLine::Action::kRun:
+      break;
+  }
+  quillon::SessionOptions& o = c.options;
+  if ((!c.script.empty() || !o.snapshots.empty()) && o.display.empty()) o.display = "headless";
+  if (!c.script.empty()) {
+    try {
+      o.script = quillon::headless::LoadScript(c.script);
+    } catch (const quillon::headless::ScriptError& e) {
+      std::fprintf(stderr, "quillon: %s\n", e.what());
+      return exit_status::kUsage;
+    }
+  }
+  for (std::string& snapshot : o.snapshots) snapshot = Absolute(snapshot);
+  if (c.demo) {
+    if (!c.directory.empty()) {
+      std::fputs("quillon: --demo and --directory name two packages; give one\n", stderr);
+      return exit_status::kUsage;
+    }
+    std::string error;
+    const std::optional<std::string> demo = quillon::PrepareDemo(error);
+    if (!demo) {
+      std::fprintf(stderr, "quillon: %s\n", error.c_str());
+      return exit_status::kUsage;
+    }
+    c.directory = *demo;
+  }
+  if (!c.directory.empty() && ::chdir(c.directory.c_str()) != 0) {
+    std::fprintf(stderr, "quillon: cannot change to directory '%s': %s\n", c.directory.c_str(),
+                 std::strerror(errno));
+    return exit_status::kUsage;
+  }
   try {
-    quillon::Session session(std::move(*options), quillon::FrontEndKinds());
+    quillon::Session session(std::move(o), quillon::FrontEndKinds());
     return session.Run();
   } catch (const quillon::SessionError& e) {
     std::fprintf(stderr, "quillon: %s\n", e.what());
-    return kUsageStatus;
+    return exit_status::kUsage;
   }
 }

@@ -1,8 +1,12 @@
 #include "app/session.hpp"
 
 #include <cstdio>
+#include <new>
 
+#include "app/limits.hpp"
+#include "pc/error.hpp"
 #include "pc/exit_status.hpp"
+#include "pc/program_loader.hpp"
 #include "program/main_flow.hpp"
 
 namespace quillon {
@@ -27,6 +31,9 @@ Session::Session(SessionOptions options, std::span<const FrontEndKind> kinds)
 
 Session::Session(SessionOptions options, const FrontEndKind& kind)
     : options_(std::move(options)), kind_(&kind) {
+  CheckDescriptors(*kind_);
+  // In every front end a write past the file size limit is error 61.
+  pc::IgnoreFileSizeSignal();
   if (kind_->virtual_time) {
     auto clock = std::make_unique<pc::VirtualClock>();
     virtual_clock_ = clock.get();
@@ -68,8 +75,17 @@ int Session::Run() {
   } catch (const FatalError& e) {
     fatal = e.number;
     status = pc::exit_status::kErrorScreen;
+  } catch (const std::bad_alloc&) {
+    // Out of memory where the error loop could not take it: on the way into
+    // the error screen.
+    fatal = pc::err::kOutOfMemory;
+    status = pc::exit_status::kErrorScreen;
   }
-  frontend_->Finish(*machine_);
+  try {
+    frontend_->Finish(*machine_);
+  } catch (const pc::BreakRequest& b) {
+    status = b.status;  // what was left to show could not go out
+  }
   frontend_->Release();
   if (fatal != 0) std::fprintf(stderr, "quillon: run-time error %d in the error handler\n", fatal);
   return status;

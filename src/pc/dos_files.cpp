@@ -1,10 +1,17 @@
 #include "pc/dos_files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "pc/error.hpp"
@@ -74,9 +81,18 @@ bool DirectoryGone(const std::string& path) {
   return stat(DirectoryOf(path).c_str(), &st) != 0 || st.st_nlink == 0;
 }
 
-// ENOENT means "path not found" when the directory itself is missing.
+// A FIFO or a socket: opening or reading it would wait for another program.
+bool WouldBlock(const struct stat& st) {
+  return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+// ENOENT means "path not found" when the directory itself is missing; a
+// FIFO without a writer or a socket (ENXIO) is a file that cannot be used.
 int OpenError(int e, const std::string& path) {
   if (e == ENOENT && DirectoryGone(path)) return err::kPathNotFound;
+  struct stat st {};
+  if (e == ENXIO && stat(path.c_str(), &st) == 0 && WouldBlock(st))
+    return err::kPathFileAccessError;
   return ErrorFromErrno(e);
 }
 
@@ -84,9 +100,103 @@ int OpenError(int e, const std::string& path) {
   throw RuntimeError(number);
 }
 
+// Checks a file opened with O_NONBLOCK: a directory, FIFO, socket or
+// terminal is error 75 (the descriptor is closed); anything else is set
+// back to blocking reads and writes.
+void CheckOpened(int& fd, struct stat& st) {
+  const bool ok = fstat(fd, &st) == 0;
+  if (!ok || S_ISDIR(st.st_mode) || WouldBlock(st) || (S_ISCHR(st.st_mode) && isatty(fd))) {
+    ::close(fd);
+    fd = -1;
+    Raise(ok ? err::kPathFileAccessError : err::kDeviceIoError);
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+// The file a name finally stands for: symbolic links followed to the end of
+// the chain, each relative one from the directory of its link. The last
+// name may be missing (a dangling chain: the file a save creates).
+std::string FinalTarget(const std::string& name) {
+  std::string path = name;
+  for (int hops = 0;; ++hops) {
+    char link[4096];
+    const ssize_t n = ::readlink(path.c_str(), link, sizeof link);
+    if (n < 0) {
+      if (errno == EINVAL || errno == ENOENT) return path;  // no link (or nothing) here
+      Raise(OpenError(errno, path));
+    }
+    if (static_cast<std::size_t>(n) == sizeof link) Raise(err::kBadFileName);
+    if (hops == 40) Raise(err::kPathNotFound);  // a loop, as ELOOP
+    const std::string to(link, static_cast<std::size_t>(n));
+    path = to[0] == '/' ? to : DirectoryOf(path) + "/" + to;
+  }
+}
+
+bool AllDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool Alphanumeric(std::string_view s) {
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  return true;
+}
+
+// Removes the temporary files for base in dir that runs which ended without
+// closing them left behind: ".BASE.PID.XXXXXX" (and the older
+// ".BASE.PID.N.tmp"), with a process id that no longer runs.
+void RemoveStaleTemps(const std::string& dir, const std::string& base) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  const std::string prefix = "." + base + ".";
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string_view rest = name.substr(prefix.size());
+    const auto dot = rest.find('.');
+    if (dot == std::string_view::npos || dot > 9 || !AllDigits(rest.substr(0, dot))) continue;
+    const std::string_view tail = rest.substr(dot + 1);
+    const bool ours = (tail.size() == 6 && Alphanumeric(tail)) ||
+                      (tail.size() > 4 && tail.substr(tail.size() - 4) == ".tmp" &&
+                       AllDigits(tail.substr(0, tail.size() - 4)));
+    if (!ours) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dot))));
+    if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
+}
+
+// Gives the new file the extended attributes of the old one (user
+// attributes, POSIX ACLs, ...); those the process may not set are left out.
+void CopyAttributes(const std::string& from, int to) {
+  const ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
+  if (size <= 0) return;
+  std::string names(static_cast<std::size_t>(size), '\0');
+  const ssize_t got = ::listxattr(from.c_str(), names.data(), names.size());
+  if (got <= 0) return;
+  names.resize(static_cast<std::size_t>(got));
+  std::string value;
+  for (std::size_t i = 0; i < names.size();) {
+    const char* name = names.c_str() + i;
+    i += std::strlen(name) + 1;
+    const ssize_t n = ::getxattr(from.c_str(), name, nullptr, 0);
+    if (n < 0) continue;
+    value.resize(static_cast<std::size_t>(n));
+    const ssize_t m = ::getxattr(from.c_str(), name, value.data(), value.size());
+    if (m < 0) continue;
+    ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(m), 0);
+  }
+}
+
 }  // namespace
 
 struct DosFiles::File {
+  DosFiles* owner = nullptr;
   FileMode mode = FileMode::kInput;
   int fd = -1;
   std::size_t record_length = 128;
@@ -94,11 +204,13 @@ struct DosFiles::File {
   std::string in;
   std::size_t in_pos = 0;
   bool eof = false;
-  // Output: pending bytes; the file written to (a temporary file, or the
-  // target itself when written in place); where it goes on close.
+  // Output: pending bytes (written in place: the whole content, written on
+  // close); the temporary file written to, or none when written in place;
+  // where it goes on close.
   std::string out;
   std::string temp_path;
   std::string target_path;
+  bool in_place = false;
   bool has_old = false;
   struct stat old {};
 
@@ -111,9 +223,7 @@ struct DosFiles::File {
     if (eof || in_pos < in.size()) return;
     in.resize(record_length);
     ssize_t n;
-    do {
-      n = ::read(fd, in.data(), in.size());
-    } while (n < 0 && errno == EINTR);
+    while ((n = ::read(fd, in.data(), in.size())) < 0 && errno == EINTR) owner->Interrupted();
     if (n < 0) {
       const int e = errno;
       in.clear();
@@ -125,92 +235,144 @@ struct DosFiles::File {
     if (n == 0) eof = true;
   }
 
-  // Writes the pending bytes. What was written stays written even when a
-  // later write fails, so it is dropped from the pending bytes before the
-  // error is raised and never written twice.
+  // Writes the pending bytes to the temporary file. What was written stays
+  // written even when a later write fails, so it is dropped from the
+  // pending bytes before the error is raised and never written twice.
   void Flush() {
     while (!out.empty()) {
       const ssize_t n = ::write(fd, out.data(), out.size());
-      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EINTR) {
+        owner->Interrupted();
+        continue;
+      }
       if (n <= 0) Raise(n == 0 ? err::kDiskFull : ErrorFromErrno(errno));
       out.erase(0, static_cast<std::size_t>(n));
+    }
+  }
+
+  // Writes bytes at offset 0 (a device: where it stands); the count written
+  // before a failure goes to done. 0 or an errno value.
+  int WriteAtStart(std::string_view bytes, std::size_t& done) {
+    done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n =
+          S_ISREG(old.st_mode)
+              ? ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done))
+              : ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return n == 0 ? ENOSPC : errno;
+      done += static_cast<std::size_t>(n);
+    }
+    return 0;
+  }
+
+  // Writes the whole content over the file in one write, so that at any
+  // moment the file holds either its old bytes or the new content at its
+  // start (with the old file's tail after it until it is cut off).
+  void WriteInPlace() {
+    // The bytes the write will cover, read raw first; a file that cannot be
+    // read goes without them.
+    std::string before;
+    struct stat now {};
+    if (S_ISREG(old.st_mode) && fstat(fd, &now) == 0) {
+      before.resize(std::min(out.size(), static_cast<std::size_t>(now.st_size)));
+      std::size_t got = 0;
+      while (got < before.size()) {
+        const ssize_t n =
+            ::pread(fd, before.data() + got, before.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+      }
+      before.resize(got);
+    }
+    std::size_t done = 0;
+    if (const int e = WriteAtStart(out, done); e != 0) {
+      if (done > 0 && S_ISREG(old.st_mode)) {
+        // Put back what was overwritten; what was added goes again.
+        std::size_t back = 0;
+        WriteAtStart(before, back);
+        if (before.size() < done && ::ftruncate(fd, now.st_size) != 0) {
+        }
+        ::fsync(fd);
+      }
+      Raise(ErrorFromErrno(e));
+    }
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) Raise(ErrorFromErrno(errno));
+    if (S_ISREG(old.st_mode) && static_cast<std::size_t>(now.st_size) > out.size()) {
+      if (::ftruncate(fd, static_cast<off_t>(out.size())) != 0) Raise(ErrorFromErrno(errno));
+      if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) Raise(ErrorFromErrno(errno));
     }
   }
 };
 
 DosFiles::DosFiles() = default;
-DosFiles::~DosFiles() = default;
+DosFiles::~DosFiles() {
+  UnlockSaves();
+}
+
+void DosFiles::Interrupted() {
+  if (interrupt_check_) interrupt_check_();
+}
 
 void DosFiles::Open(const std::string& name, FileMode mode, int number, int record_length) {
   if (number < 1 || number > kMaxFileNumber) Raise(err::kBadFileNumber);
   if (files_[number]) Raise(55);  // file already open
   if (name.empty() || name.find('\0') != std::string::npos) Raise(err::kBadFileName);
   auto f = std::make_unique<File>();
+  f->owner = this;
   f->mode = mode;
   f->record_length = record_length > 0 ? static_cast<std::size_t>(record_length) : 128;
 
   if (mode == FileMode::kInput) {
-    f->fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    f->fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (f->fd < 0) Raise(OpenError(errno, name));
     struct stat st {};
-    if (fstat(f->fd, &st) == 0 && S_ISDIR(st.st_mode)) Raise(err::kPathFileAccessError);
+    CheckOpened(f->fd, st);
     files_[number] = std::move(f);
     return;
   }
 
-  // Output: find the real file behind a symbolic link.
-  std::string target = name;
-  char link[4096];
-  const ssize_t ln = ::readlink(name.c_str(), link, sizeof link - 1);
-  if (ln > 0) {
-    link[ln] = '\0';
-    target = link[0] == '/' ? std::string(link) : DirectoryOf(name) + "/" + link;
-  }
+  // Output: the real file at the end of a chain of symbolic links.
+  const std::string target = FinalTarget(name);
   f->target_path = target;
 
   // The old file must be writable: a read-only file stays error 75 and a
-  // write-protected disk 70 even though the new content goes elsewhere.
-  int old_fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  // write-protected disk 70 even though the new content goes elsewhere. It
+  // is opened for reading too where it may be, for writing it in place.
+  const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int old_fd = ::open(target.c_str(), O_RDWR | flags);
+  if (old_fd < 0 && errno == EACCES) old_fd = ::open(target.c_str(), O_WRONLY | flags);
   if (old_fd < 0 && errno != ENOENT) Raise(OpenError(errno, target));
   if (old_fd >= 0) {
-    f->has_old = fstat(old_fd, &f->old) == 0;
-    if (f->has_old && S_ISDIR(f->old.st_mode)) {
-      ::close(old_fd);
-      Raise(err::kPathFileAccessError);
-    }
+    CheckOpened(old_fd, f->old);
+    f->has_old = true;
   } else if (DirectoryGone(target)) {
     Raise(err::kPathNotFound);
   }
 
+  RemoveStaleTemps(DirectoryOf(target), BaseOf(target));
   const bool shared = f->has_old && (f->old.st_nlink > 1 || !S_ISREG(f->old.st_mode));
   if (!shared) {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-      const std::string temp = DirectoryOf(target) + "/." + BaseOf(target) + "." +
-                               std::to_string(::getpid()) + "." + std::to_string(++temp_count_) +
-                               ".tmp";
-      const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-      if (fd >= 0) {
-        f->fd = fd;
-        f->temp_path = temp;
-        break;
-      }
-      if (errno == EEXIST) continue;
+    std::string temp =
+        DirectoryOf(target) + "/." + BaseOf(target) + "." + std::to_string(::getpid()) + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd >= 0) {
+      f->fd = fd;
+      f->temp_path = temp;
+    } else {
       const int e = errno;
       // A directory that takes no new file: the file itself is written in
       // place when it may be.
-      if ((e == EACCES || e == EPERM) && old_fd >= 0) break;
-      if (old_fd >= 0) ::close(old_fd);
-      Raise(OpenError(e, target));
+      if (!((e == EACCES || e == EPERM) && old_fd >= 0)) {
+        if (old_fd >= 0) ::close(old_fd);
+        Raise(OpenError(e, target));
+      }
     }
   }
   if (f->fd < 0) {
-    if (old_fd < 0) Raise(err::kPathFileAccessError);
-    if (S_ISREG(f->old.st_mode) && ::ftruncate(old_fd, 0) != 0) {
-      const int e = errno;
-      ::close(old_fd);
-      Raise(ErrorFromErrno(e));
-    }
     f->fd = old_fd;
+    f->in_place = true;
     old_fd = -1;
   }
   if (old_fd >= 0) ::close(old_fd);
@@ -221,20 +383,27 @@ void DosFiles::Close(int number) {
   if (number < 1 || number > kMaxFileNumber || !files_[number]) return;
   std::unique_ptr<File> f = std::move(files_[number]);  // released whatever happens
   if (f->mode != FileMode::kOutput) return;
+  if (f->in_place) {
+    f->WriteInPlace();
+    return;
+  }
   f->Flush();
-  if (::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) Raise(ErrorFromErrno(errno));
-  if (f->temp_path.empty()) return;  // written in place
+  // Owner first: changing it clears the set-user-ID and set-group-ID bits,
+  // which the mode then puts back. Not allowed to give the file away: keep
+  // our own user, and the old group where we may.
+  if (f->has_old && (f->old.st_uid != ::geteuid() || f->old.st_gid != ::getegid())) {
+    if (::fchown(f->fd, f->old.st_uid, f->old.st_gid) != 0 &&
+        ::fchown(f->fd, static_cast<uid_t>(-1), f->old.st_gid) != 0) {
+    }
+  }
+  if (f->has_old) CopyAttributes(f->target_path, f->fd);
   const mode_t mode = f->has_old ? (f->old.st_mode & 07777) : [] {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return static_cast<mode_t>(0666 & ~mask);
   }();
   if (::fchmod(f->fd, mode) != 0) Raise(ErrorFromErrno(errno));
-  if (f->has_old && (f->old.st_uid != ::geteuid() || f->old.st_gid != ::getegid())) {
-    if (::fchown(f->fd, f->old.st_uid, f->old.st_gid) != 0) {
-      // Not allowed to give the file away: keep our own ownership.
-    }
-  }
+  if (::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) Raise(ErrorFromErrno(errno));
   const int fd = f->fd;
   f->fd = -1;
   if (::close(fd) != 0) Raise(ErrorFromErrno(errno));
@@ -253,6 +422,35 @@ void DosFiles::CloseQuietly(int number) noexcept {
 
 void DosFiles::CloseAllQuietly() noexcept {
   for (auto& f : files_) f.reset();
+}
+
+void DosFiles::LockSaves() {
+  if (lock_fd_ >= 0) return;
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  // Taken by another instance: act first on a signal that came already,
+  // then wait; a signal that interrupts the wait is acted on the same way.
+  bool wait = false;
+  while (::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR && (wait || errno != EWOULDBLOCK)) {
+      ::close(fd);
+      return;
+    }
+    wait = true;
+    try {
+      Interrupted();
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+  }
+  lock_fd_ = fd;
+}
+
+void DosFiles::UnlockSaves() noexcept {
+  if (lock_fd_ < 0) return;
+  ::close(lock_fd_);  // gives the lock up
+  lock_fd_ = -1;
 }
 
 bool DosFiles::IsOpen(int number) const {
@@ -283,7 +481,8 @@ int DosFiles::Get(int number) {
 void DosFiles::Write(int number, std::string_view bytes) {
   File& f = Checked(number, FileMode::kOutput);
   f.out.append(bytes);
-  if (f.out.size() >= f.record_length) f.Flush();
+  // Written in place, the whole content goes in one write on close.
+  if (!f.in_place && f.out.size() >= f.record_length) f.Flush();
 }
 
 }  // namespace quillon::pc

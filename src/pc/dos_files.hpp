@@ -3,13 +3,20 @@
 //
 // Output never leaves a half-written file: an existing file is first checked
 // for write access, then the new content goes to a temporary file beside it
-// (beside the target of a symbolic link), which is flushed to disk, given the
-// old file's mode and owner, and renamed over the old one when the file is
+// (beside the last target of a chain of symbolic links, so every link stays),
+// which is flushed to disk, given the old file's owner, extended attributes
+// (ACLs among them) and mode, and renamed over the old one when the file is
 // closed. Where the directory cannot take a new file but the file itself may
-// be written, or the file has other hard links, it is written in place.
+// be written, or the file has other hard links, it is written in place when
+// closed: one write of the whole content over the start, flushed, and only
+// then cut to length; a write that fails part-way puts the old bytes back.
+//
+// Files are opened without blocking: a file that would block (a FIFO, a
+// socket, a terminal) is error 75.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,7 +30,8 @@ enum class FileMode { kInput, kOutput };
 //   ENOENT 53 (DosFiles::Open gives 76 when the directory itself is
 //   missing), ENOTDIR ELOOP 76,
 //   EMFILE ENFILE 67, EACCES EPERM EISDIR ETXTBSY EEXIST 75, EROFS 70,
-//   ENOSPC EDQUOT EFBIG 61, EIO 57, ENXIO ENODEV 68, EBUSY EAGAIN ETIMEDOUT 71,
+//   ENOSPC EDQUOT EFBIG 61, EIO 57, ENXIO ENODEV 68 (DosFiles::Open gives 75
+//   for a FIFO or socket), EBUSY EAGAIN ETIMEDOUT 71,
 //   ENAMETOOLONG EINVAL EILSEQ 64, EBADF 52, anything else 57 (general failure).
 int ErrorFromErrno(int errno_value);
 
@@ -59,12 +67,26 @@ class DosFiles {
   // Output.
   void Write(int number, std::string_view bytes);
 
+  // Serialises saves among every instance working in the current directory
+  // (an advisory lock on the directory, which a rename leaves in place):
+  // waits for the lock and holds it until UnlockSaves. Where no lock can be
+  // had (a directory that cannot be opened, a file system without locks) it
+  // goes on without one. A signal that interrupts the wait goes to the
+  // interrupt check, which may throw to end the run.
+  void LockSaves();
+  void UnlockSaves() noexcept;
+
+  // Called when a signal interrupted a call that waits (the front end then
+  // acts on a signal that ends the run); the call is made again after it.
+  void SetInterruptCheck(std::function<void()> check) { interrupt_check_ = std::move(check); }
+
  private:
   struct File;
   File& Checked(int number, FileMode mode);
+  void Interrupted();
   std::array<std::unique_ptr<File>, kMaxFileNumber + 1> files_;
-  // Temporary files made so far: with the process id, a fresh name for each.
-  unsigned temp_count_ = 0;
+  int lock_fd_ = -1;
+  std::function<void()> interrupt_check_;
 };
 
 }  // namespace quillon::pc

@@ -21,6 +21,7 @@ class RuntimeError : public std::runtime_error {
 namespace err {
 inline constexpr int kIllegalFunctionCall = 5;
 inline constexpr int kOverflow = 6;
+inline constexpr int kOutOfMemory = 7;
 inline constexpr int kResumeWithoutError = 20;
 inline constexpr int kDeviceTimeout = 24;
 inline constexpr int kDeviceFault = 25;

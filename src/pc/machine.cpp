@@ -4,6 +4,8 @@ namespace quillon::pc {
 
 Machine::Machine(Clock& clock) : clock_(&clock) {
   InstallDos(interrupts);
+  // A signal that ends the run reaches the program through the front end.
+  files.SetInterruptCheck([this] { frontend_->Pump(*this); });
 }
 
 void NullFrontEnd::Wait(Machine& m, Nanos deadline, bool) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -17,6 +18,10 @@ extern char** environ;
 
 namespace quillon::pc {
 namespace {
+
+// SIGXFSZ as it was before IgnoreFileSizeSignal, for a started program.
+struct sigaction g_file_size_before {};
+bool g_file_size_ignored = false;
 
 std::string LocalPath(const std::string& name) {
   return "./" + name;
@@ -44,10 +49,16 @@ void CheckProgram(const std::string& name) {
   const std::string path = LocalPath(name);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) throw RuntimeError(ErrorFromErrno(errno));
-  if (S_ISDIR(st.st_mode) || ::access(path.c_str(), X_OK) != 0)
+  // Only a regular file can be a program; a FIFO, socket or device would
+  // also make the open below wait.
+  if (!S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0)
     throw RuntimeError(err::kPathFileAccessError);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) throw RuntimeError(ErrorFromErrno(errno));
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw RuntimeError(err::kPathFileAccessError);
+  }
   char magic[4] = {};
   const ssize_t n = ::read(fd, magic, sizeof magic);
   ::close(fd);
@@ -63,9 +74,22 @@ int ExecProgram(const std::string& name) {
   const std::string path = LocalPath(name);
   CloseOthersOnExec();
   char* argv[] = {const_cast<char*>(name.c_str()), nullptr};
+  struct sigaction ours {};
+  if (g_file_size_ignored) ::sigaction(SIGXFSZ, &g_file_size_before, &ours);
   ::execve(path.c_str(), argv, environ);
   const int e = errno;
+  if (g_file_size_ignored) ::sigaction(SIGXFSZ, &ours, nullptr);
   return e == ENOEXEC ? err::kBadFileMode : ErrorFromErrno(e);
+}
+
+void IgnoreFileSizeSignal() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction before {};
+  if (::sigaction(SIGXFSZ, &ignore, &before) != 0) return;
+  if (!g_file_size_ignored) g_file_size_before = before;
+  g_file_size_ignored = true;
 }
 
 }  // namespace quillon::pc

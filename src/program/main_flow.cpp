@@ -1,5 +1,6 @@
 #include "program/main_flow.hpp"
 
+#include <new>
 #include <optional>
 
 #include "menu/menu.hpp"
@@ -58,12 +59,15 @@ int MainFlow(Program& p) {
   // start-up too, unwinds to here, shows the error screen and starts a new
   // menu pass. The stack is empty again each time, so any number of errors
   // costs what one does.
+  // Running out of memory is error 7 (out of memory), as any other.
   std::optional<int> error;
   try {
     Startup(p);
     if (p.startup.HdMode == 1) return 0;
   } catch (const RuntimeError& e) {
     error = e.number();
+  } catch (const std::bad_alloc&) {
+    error = err::kOutOfMemory;
   }
   for (;;) {
     if (error) {
@@ -73,6 +77,8 @@ int MainFlow(Program& p) {
         p.rt.Resume();
       } catch (const RuntimeError& e) {
         throw FatalError{e.number()};
+      } catch (const std::bad_alloc&) {
+        throw FatalError{err::kOutOfMemory};
       }
       error.reset();
     }
@@ -80,6 +86,8 @@ int MainFlow(Program& p) {
       MainMenu(p);
     } catch (const RuntimeError& e) {
       error = e.number();
+    } catch (const std::bad_alloc&) {
+      error = err::kOutOfMemory;
     }
   }
 }

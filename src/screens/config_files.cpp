@@ -41,6 +41,13 @@ void LoadConfig(Program& p) {
 }
 
 void SaveConfig(Program& p) {
+  // Under the lock, so that a save of another instance comes wholly before
+  // or after this one: DISK.INF and HARDDISK.INF always from one save.
+  p.rt.LockSaves();
+  struct Unlock {
+    Runtime& rt;
+    ~Unlock() { rt.UnlockSaves(); }
+  } unlock{p.rt};
   ReadLabelAndCarriedLine(p);
   p.rt.Close(kConfigFileNumber);
   WriteConfigFiles(p);

@@ -10,13 +10,32 @@ namespace {
 using pc::RuntimeError;
 namespace err = pc::err;
 
-void Append(std::string& s, int c) {
-  if (s.size() >= pc::DosFiles::kMaxRead) throw RuntimeError(err::kOverflow);
+// What one read consumes, the blanks, tabs and line feeds it skips or drops
+// included, counts against the read limit: no input keeps a read going
+// without bound.
+class Budget {
+ public:
+  void Take() {
+    if (used_ >= pc::DosFiles::kMaxRead) throw RuntimeError(err::kOverflow);
+    ++used_;
+  }
+
+ private:
+  std::size_t used_ = 0;
+};
+
+void Append(Budget& budget, std::string& s, int c) {
+  budget.Take();
   s += static_cast<char>(c);
 }
 
-void SkipBlanks(ByteSource& in) {
-  while (in.Peek() == ' ') in.Get();
+void Skip(Budget& budget, ByteSource& in) {
+  budget.Take();
+  in.Get();
+}
+
+void SkipBlanks(Budget& budget, ByteSource& in) {
+  while (in.Peek() == ' ') Skip(budget, in);
 }
 
 // One comma, or a carriage return with the line feed after it.
@@ -38,18 +57,22 @@ void RequireInput(ByteSource& in) {
 
 std::string ReadItemFrom(ByteSource& in) {
   RequireInput(in);
-  SkipBlanks(in);
+  Budget budget;
+  SkipBlanks(budget, in);
   std::string item;
   if (in.Peek() == '"') {
     in.Get();
-    for (int c = in.Get(); c >= 0 && c != '"'; c = in.Get()) Append(item, c);
-    for (int c = in.Peek(); c == ' ' || c == '\t' || c == '\n'; c = in.Peek()) in.Get();
+    for (int c = in.Get(); c >= 0 && c != '"'; c = in.Get()) Append(budget, item, c);
+    for (int c = in.Peek(); c == ' ' || c == '\t' || c == '\n'; c = in.Peek()) Skip(budget, in);
     ConsumeDelimiter(in);
     return item;
   }
   for (int c = in.Peek(); c >= 0 && c != ',' && c != '\r'; c = in.Peek()) {
-    in.Get();
-    if (c != '\t' && c != '\n') Append(item, c);
+    if (c == '\t' || c == '\n') {
+      Skip(budget, in);
+    } else {
+      Append(budget, item, in.Get());
+    }
   }
   ConsumeDelimiter(in);
   return item;
@@ -57,21 +80,26 @@ std::string ReadItemFrom(ByteSource& in) {
 
 std::string ReadLineFrom(ByteSource& in) {
   RequireInput(in);
+  Budget budget;
   std::string line;
-  for (int c = in.Peek(); c >= 0 && c != '\r'; c = in.Peek()) Append(line, in.Get());
+  for (int c = in.Peek(); c >= 0 && c != '\r'; c = in.Peek()) Append(budget, line, in.Get());
   ConsumeDelimiter(in);
   return line;
 }
 
 double ReadNumberFrom(ByteSource& in) {
   RequireInput(in);
-  SkipBlanks(in);
+  Budget budget;
+  SkipBlanks(budget, in);
   std::string text;
   for (int c = in.Peek(); c >= 0 && c != ',' && c != ' ' && c != '\r'; c = in.Peek()) {
-    in.Get();
-    if (c != '\t' && c != '\n') Append(text, c);
+    if (c == '\t' || c == '\n') {
+      Skip(budget, in);
+    } else {
+      Append(budget, text, in.Get());
+    }
   }
-  SkipBlanks(in);
+  SkipBlanks(budget, in);
   ConsumeDelimiter(in);
   return Val(text);
 }

@@ -244,6 +244,15 @@ void Runtime::Close(int number) {
   m_.files.Close(number);
 }
 
+void Runtime::LockSaves() {
+  Active();
+  m_.files.LockSaves();
+}
+
+void Runtime::UnlockSaves() noexcept {
+  m_.files.UnlockSaves();
+}
+
 void Runtime::CloseQuietly(int number) noexcept {
   m_.files.CloseQuietly(number);
 }

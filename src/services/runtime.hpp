@@ -118,6 +118,10 @@ class Runtime {
   void WriteText(int number, std::string_view text);
   void WriteNumber(int number, double v);
   void WriteLineEnd(int number);
+  // One save at a time among the instances in this directory: held from
+  // LockSaves to UnlockSaves (see pc::DosFiles::LockSaves).
+  void LockSaves();
+  void UnlockSaves() noexcept;
 
   // Current text colours.
   int foreground() const { return fg_; }

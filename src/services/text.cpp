@@ -55,10 +55,8 @@ double Val(std::string_view s) {
     ++i;
   }
   double v = 0;
-  bool any = false;
   while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
     v = v * 10 + (s[i++] - '0');
-    any = true;
   }
   if (i < s.size() && s[i] == '.') {
     ++i;
@@ -66,26 +64,10 @@ double Val(std::string_view s) {
     while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
       v += (s[i++] - '0') * scale;
       scale /= 10;
-      any = true;
     }
   }
-  if (any && i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
-    std::size_t j = i + 1;
-    int esign = 1;
-    if (j < s.size() && (s[j] == '+' || s[j] == '-')) {
-      if (s[j] == '-') esign = -1;
-      ++j;
-    }
-    int e = 0;
-    bool edigits = false;
-    while (j < s.size() && s[j] >= '0' && s[j] <= '9') {
-      if (e < 1000) e = e * 10 + (s[j] - '0');
-      ++j;
-      edigits = true;
-    }
-    // A zero stays zero whatever the exponent (0 x inf would be no number).
-    if (edigits && v != 0) v *= std::pow(10.0, esign * e);
-  }
+  // The number ends at the first character that cannot continue it: there
+  // is no exponent ("1E1" is 1).
   if (!std::isfinite(v)) v = HUGE_VAL;
   return sign * v;
 }

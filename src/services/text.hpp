@@ -10,8 +10,9 @@ namespace quillon {
 // Upper case: a to z, and the code page 437 letters ä ö ü é ñ å ç.
 std::string Upper(std::string_view s);
 // Numeric value of a text: leading blanks, tabs and line feeds skipped, an
-// optional sign, digits, an optional fraction and exponent, stopping at the
-// first character that cannot continue the number; 0 when there is none.
+// optional sign, digits and an optional fraction, stopping at the first
+// character that cannot continue the number (there is no exponent: "1E1"
+// is 1); 0 when there is none.
 double Val(std::string_view s);
 // Nearest integer, halves to even; error 6 outside -32768..32767.
 std::int16_t CInt(double v);

@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <string>
 
+#include <new>
+
 #include "app/frontend_table.hpp"
 #include "app/session.hpp"
+#include "frontends/headless/headless.hpp"
 #include "harness.hpp"
 
 namespace quillon {
@@ -76,6 +79,39 @@ TEST(Session, RunsTheProgramToItsExitStatus) {
   Session menu(std::move(o), FrontEndKinds());
   EXPECT_EQ(menu.Run(), headless::kScriptEndStatus);
   EXPECT_NE(dir.Read("last.txt").find("Monitor: EGA/VGA"), std::string::npos);
+}
+
+// A front end whose first wait for input runs out of memory, and whose
+// second ends the run.
+class OutOfMemoryOnce final : public pc::FrontEnd {
+ public:
+  explicit OutOfMemoryOnce(pc::VirtualClock& clock) : clock_(clock) {}
+  void Pump(pc::Machine&) override {}
+  void Wait(pc::Machine&, pc::Nanos deadline, bool for_input) override {
+    clock_.SleepUntil(deadline);
+    if (for_input && waits_++ == 0) throw std::bad_alloc();
+    if (for_input) throw pc::BreakRequest{headless::kScriptEndStatus};
+  }
+
+ private:
+  pc::VirtualClock& clock_;
+  int waits_ = 0;
+};
+
+TEST(Session, OutOfMemoryIsError7OnTheErrorScreen) {
+  test::ScratchDir dir;
+  dir.Write("DISK.INF", "QUILLON\r\nline\r\n 1 \r\n 0 \r\n");
+  const FrontEndKind kind{
+      "out-of-memory", false, false, CanAlwaysRun, "",
+      [](pc::Machine&, pc::VirtualClock* clock, const SessionOptions&) {
+        return std::unique_ptr<pc::FrontEnd>(new OutOfMemoryOnce(*clock));
+      },
+      false, true, nullptr};
+  Session s(Options(""), kind);
+  EXPECT_EQ(s.Run(), headless::kScriptEndStatus);
+  const std::string screen = headless::ScreenText(s.machine().video);
+  EXPECT_NE(screen.find("Error Number:  7 "), std::string::npos) << screen;
+  EXPECT_EQ(s.program().ErrorCode, 7);
 }
 
 }  // namespace

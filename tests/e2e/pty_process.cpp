@@ -75,6 +75,7 @@ PtyProcess::PtyProcess(const Options& options)
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
       setenv("LC_ALL", "C.UTF-8", 1);
+      for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
       execv(argv[0], argv.data());
       _exit(127);
     };

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vt_screen.hpp"
@@ -48,6 +49,8 @@ class PtyProcess {
     // Where the program's output goes instead of the screen (which it
     // should then feed itself).
     std::function<void(std::string_view)> output;
+    // Set in the program's environment after the test's own defaults.
+    std::vector<std::pair<std::string, std::string>> env;
   };
 
   explicit PtyProcess(const Options& options);

@@ -1,11 +1,15 @@
 // Hand-edited and damaged DISK.INF files, read by the real binary at
 // start-up: none crashes or hangs, each ends in the menu or in the error
 // screen (and ESC brings the menu), the file is left as it was, and reading
-// an endless line stops at the 64 KB limit with error 6, memory bounded.
+// an endless line stops at the 64 KB limit with error 6, memory bounded; a
+// file that would block (a FIFO, a socket) is error 75 at once.
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "quillon_run.hpp"
@@ -66,7 +70,10 @@ std::vector<Case> Cases() {
       {"printer code -32769", a + " 1 \r\n-32769 \r\n", 6, "EGA/VGA", "ASCII Text"},
       {"monitor code 32767.5 rounds to 32768", a + " 32767.5 \r\n 2 \r\n", 6, "CGA/hercules",
        "ASCII Text"},
-      {"monitor code 1E10", a + " 1E10 \r\n 2 \r\n", 6, "CGA/hercules", "ASCII Text"},
+      // A number has no exponent: it ends at the E or D.
+      {"monitor code 1E10", a + " 1E10 \r\n 2 \r\n", 0, "EGA/VGA", "Text (ASCII) Laser"},
+      {"printer code 1E1", a + " 1 \r\n1E1\r\n", 0, "EGA/VGA", "Postscript Laser"},
+      {"printer code 1D1", a + " 1 \r\n1D1\r\n", 0, "EGA/VGA", "Postscript Laser"},
       {"codes at the 16-bit ends", a + " 32767 \r\n-32768.5 \r\n", 0, "EGA/VGA", ""},
       // Long lines: up to the limit is read, one more character is error 6.
       {"line 2 at the limit", "QUILLON 5\r\n" + Repeat('x', kLimit) + "\r\n 1 \r\n 2 \r\n", 0,
@@ -81,9 +88,11 @@ std::vector<Case> Cases() {
       {"2 MB quoted line 1", "\"" + Repeat('Q', kTwoMegabytes), 6, "CGA/hercules", "ASCII Text"},
       {"2 MB number", a + Repeat('1', kTwoMegabytes) + "\r\n 2 \r\n", 6, "CGA/hercules",
        "ASCII Text"},
-      // Blanks before an item are skipped, not kept: no limit applies.
-      {"2 MB of blanks before line 1", Repeat(' ', kTwoMegabytes) + a + " 1 \r\n 2 \r\n", 0,
-       "EGA/VGA", "Text (ASCII) Laser"},
+      // Blanks before an item are skipped, and count against the limit.
+      {"2 MB of blanks before line 1", Repeat(' ', kTwoMegabytes) + a + " 1 \r\n 2 \r\n", 6,
+       "CGA/hercules", "ASCII Text"},
+      {"2 MB of blanks before the monitor code", a + Repeat(' ', kTwoMegabytes) + "1 \r\n 2 \r\n",
+       6, "CGA/hercules", "ASCII Text"},
   };
 }
 
@@ -203,6 +212,76 @@ TEST(DamagedDiskInf, LinkedToDevZeroStopsAtTheLimitWithBoundedMemory) {
   ASSERT_GT(peak_kb, 0) << r.Describe();
   EXPECT_LT(peak_kb, base_kb + kMemorySlackKb)
       << "peak resident kB, against " << base_kb << " for a well-formed file";
+}
+
+// Makes a FIFO or a listening socket at path.
+void MakeFifo(const fs::path& path) {
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+}
+
+void MakeSocket(const fs::path& path, int& fd) {
+  fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un at{};
+  at.sun_family = AF_UNIX;
+  ASSERT_LT(path.string().size(), sizeof at.sun_path);
+  std::strcpy(at.sun_path, path.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(fd, 1), 0);
+}
+
+TEST(DamagedDiskInf, FilesThatWouldBlockAreAccessDenied) {
+  // An "HD" run reaches the error screen at once (the two seconds are a
+  // watchdog: opening such a file used to wait forever); the empty script
+  // then ends the run at the error screen.
+  for (const bool socket : {false, true}) {
+    SCOPED_TRACE(socket ? "socket" : "FIFO");
+    CaseDir d;
+    int socket_fd = -1;
+    if (socket) {
+      MakeSocket(d.pkg() / "DISK.INF", socket_fd);
+    } else {
+      MakeFifo(d.pkg() / "DISK.INF");
+    }
+    RunOptions o;
+    o.cwd = d.pkg();
+    o.work = d.work();
+    o.tail = {"HD"};
+    o.binary = QUILLON_UNSANITIZED_BINARY;
+    o.timeout_s = 2;
+    const RunResult r = RunQuillon(o);
+    if (socket_fd >= 0) ::close(socket_fd);
+    EXPECT_FALSE(r.timed_out) << r.Describe();
+    EXPECT_EQ(r.status, 3) << r.Describe();
+    ASSERT_TRUE(r.screen) << r.Describe();
+    EXPECT_EQ(r.screen->ErrorNumber(), 75) << r.screen->Dump();
+  }
+
+  // A FIFO as HARDDISK.INF: DISK.INF is written, the FIFO stays.
+  CaseDir d;
+  WriteFile(d.pkg() / "DISK.INF", kFloppyDiskInf);
+  MakeFifo(d.pkg() / "HARDDISK.INF");
+  RunOptions o = StartOnly(d);
+  o.script += ChangeMonitorScript(d.work() / "error.txt");
+  const RunResult r = RunQuillon(o);
+  const std::optional<Screen> error = Screen::Load(d.work() / "error.txt");
+  ASSERT_TRUE(error) << r.Describe();
+  EXPECT_EQ(error->ErrorNumber(), 75) << error->Dump();
+  EXPECT_EQ(ReadFile(d.pkg() / "DISK.INF"), kFloppyDiskInfMonitor1);
+  EXPECT_TRUE(fs::is_fifo(d.pkg() / "HARDDISK.INF"));
+  EXPECT_EQ(Listing(d.pkg()), (std::set<std::string>{"DISK.INF", "HARDDISK.INF"}));
+}
+
+TEST(DamagedScript, ANumberOutOfRangeEndsWithStatus2NamingTheLine) {
+  CaseDir d;
+  WriteFile(d.pkg() / "DISK.INF", kFloppyDiskInf);
+  RunOptions o = StartOnly(d);
+  o.script = "key ESC\ncell 999999999 999999999\n";
+  const RunResult r = RunQuillon(o);
+  EXPECT_EQ(r.status, 2) << r.Describe();
+  EXPECT_NE(r.err.find("script line 2: number 999999999 out of range 1..25"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(r.screen) << "the program ran";
 }
 
 TEST(DamagedDiskInf, DirectoryNamedDiskInfIsAccessDenied) {

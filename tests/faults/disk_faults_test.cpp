@@ -207,24 +207,29 @@ TEST(DiskFaults, ReadOnlyFilesForAnUnprivilegedUser) {
 }
 
 TEST(DiskFaults, DirectoryThatTakesNoNewFileGetsTheFilesWrittenInPlace) {
-  CaseDir d;
-  WriteFile(d.pkg() / "DISK.INF", kFloppyDiskInf, 0666);
-  WriteFile(d.pkg() / "HARDDISK.INF", kFloppyDiskInf, 0666);
-  RunOptions o = Options(d, ChangeMonitorScript(d.work() / "after.txt"));
-  HandOver(d, o);
-  fs::permissions(d.pkg(), fs::perms(0555));
-  o.in_child = BecomeUnprivileged;
+  // Also where the directory cannot even be read, so that no lock can be
+  // had on it: the save goes on without one.
+  for (const int dir_mode : {0555, 0511}) {
+    SCOPED_TRACE(dir_mode);
+    CaseDir d;
+    WriteFile(d.pkg() / "DISK.INF", kFloppyDiskInf, 0666);
+    WriteFile(d.pkg() / "HARDDISK.INF", kFloppyDiskInf, 0666);
+    RunOptions o = Options(d, ChangeMonitorScript(d.work() / "after.txt"));
+    HandOver(d, o);
+    fs::permissions(d.pkg(), fs::perms(dir_mode));
+    o.in_child = BecomeUnprivileged;
 
-  const RunResult r = RunQuillon(o);
-  fs::permissions(d.pkg(), fs::perms(0755));
-  // No error: the menu is back at once with the new monitor type.
-  const std::optional<Screen> after = Screen::Load(d.work() / "after.txt");
-  ASSERT_TRUE(after) << r.Describe();
-  EXPECT_TRUE(after->IsMenu()) << after->Dump();
-  EXPECT_EQ(after->Monitor(), "EGA/VGA");
-  EXPECT_EQ(ReadFile(d.pkg() / "DISK.INF"), kFloppyDiskInfMonitor1);
-  EXPECT_EQ(ReadFile(d.pkg() / "HARDDISK.INF"), kHardDiskInfMonitor1);
-  EXPECT_EQ(Listing(d.pkg()), (std::set<std::string>{"DISK.INF", "HARDDISK.INF"}));
+    const RunResult r = RunQuillon(o);
+    fs::permissions(d.pkg(), fs::perms(0755));
+    // No error: the menu is back at once with the new monitor type.
+    const std::optional<Screen> after = Screen::Load(d.work() / "after.txt");
+    ASSERT_TRUE(after) << r.Describe();
+    EXPECT_TRUE(after->IsMenu()) << after->Dump();
+    EXPECT_EQ(after->Monitor(), "EGA/VGA");
+    EXPECT_EQ(ReadFile(d.pkg() / "DISK.INF"), kFloppyDiskInfMonitor1);
+    EXPECT_EQ(ReadFile(d.pkg() / "HARDDISK.INF"), kHardDiskInfMonitor1);
+    EXPECT_EQ(Listing(d.pkg()), (std::set<std::string>{"DISK.INF", "HARDDISK.INF"}));
+  }
 }
 
 TEST(DiskFaults, MissingDirectoryIsPathNotFoundAndCreatesNothing) {

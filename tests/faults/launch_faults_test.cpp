@@ -41,6 +41,9 @@ TEST(LaunchFaults, ModulesThatCannotStartGiveAnErrorAndTheMenuComesBack) {
   for (const Case& c : {
            Case{"no run permission", file(ReadFile(QUILLON_PROBE), 0644), 75, kNoText},
            Case{"a directory", [](const fs::path& p) { fs::create_directory(p); }, 75, kNoText},
+           // Opening it to look at its start would wait for a writer.
+           Case{"a FIFO that may be run",
+                [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0755), 0); }, 75, kNoText},
            Case{"not a program", file("MZ\x90\0 an old DOS program\r\n", 0755), 54, kNoText},
            Case{"an empty file", file("", 0755), 54, kNoText},
            Case{"symbolic link to nothing",

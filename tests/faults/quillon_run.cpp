@@ -215,6 +215,7 @@ RunResult RunQuillon(const RunOptions& o) {
   std::vector<std::string> args = {binary, "--display=headless", "--script=" + script.string(),
                                    "--snapshot=" + snapshot.string()};
   args.insert(args.end(), o.tail.begin(), o.tail.end());
+  args.insert(args.begin(), o.under.begin(), o.under.end());
   std::vector<std::string> env = Environment(o);
   std::vector<char*> argv, envp;
   for (auto& a : args) argv.push_back(a.data());

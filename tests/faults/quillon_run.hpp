@@ -51,6 +51,7 @@ struct RunOptions {
   bool clean_env = false;          // only env, nothing inherited
   std::function<void()> in_child;  // runs in the child before exec
   std::filesystem::path binary;    // default: the binary under test
+  std::vector<std::string> under;  // a program the binary runs under (strace ...), or none
   bool wait = true;                // false: start and return (see Finish)
   unsigned timeout_s = 60;         // the child is killed after this
 };

@@ -74,7 +74,9 @@ TEST(Script, KeyNamesGiveThePcKeys) {
 }
 
 TEST(Script, BadLinesSayWhere) {
-  for (const char* bad : {"key NOSUCH", "hop 1", "@x key a", "cell 1", "press thumb", "@1"}) {
+  for (const char* bad : {"key NOSUCH", "hop 1", "@x key a", "cell 1", "press thumb", "@1",
+                          "cell 999999999 999999999", "click 999999999 1", "cell 0 1", "cell 26 1",
+                          "click 1 81", "move 32768 0", "move 0 9999999999", "+1000001 key a"}) {
     try {
       ParseScript(std::string("key a\n") + bad);
       ADD_FAILURE() << bad;
@@ -99,6 +101,36 @@ TEST(HeadlessFrontEnd, IdleEventsWaitForThePollAndTimedOnesForTheClock) {
   EXPECT_GE(h.clock.Now(), 3'000'000'000);
   EXPECT_EQ(h.rt.Inkey(), "");
   EXPECT_THROW(h.rt.Inkey(), ScriptEnd);
+}
+
+TEST(HeadlessFrontEnd, RelativeTimesStopAtTheLatestTimeInsteadOfOverflowing) {
+  std::string script;
+  for (int i = 0; i < 10000; ++i) script += "+1000000 key UP\n";
+  test::Harness h(script);
+  pc::Nanos last = 0;
+  try {
+    for (;;) {
+      h.rt.Inkey();
+      ASSERT_GE(h.clock.Now(), last);
+      last = h.clock.Now();
+    }
+  } catch (const ScriptEnd&) {
+  }
+  EXPECT_EQ(h.clock.Now(), HeadlessFrontEnd::kLatest);
+}
+
+TEST(Script, FilesAreReadUpTo16Megabytes) {
+  test::ScratchDir dir;
+  const std::string comment = "# " + std::string(16 * 1024 * 1024 - 3, 'x') + "\n";
+  dir.Write("ok.script", comment);
+  EXPECT_TRUE(LoadScript((dir.path() / "ok.script").string()).empty());
+  dir.Write("big.script", comment + "#");
+  try {
+    LoadScript((dir.path() / "big.script").string());
+    ADD_FAILURE() << "a script past 16 MB was read";
+  } catch (const ScriptError& e) {
+    EXPECT_NE(std::string(e.what()).find("larger than 16 MB"), std::string::npos) << e.what();
+  }
 }
 
 TEST(HeadlessFrontEnd, ClickIsSeenByTheNextMouseRead) {

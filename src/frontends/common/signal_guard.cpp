@@ -18,6 +18,18 @@ namespace {
 constexpr int kTerminateSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP};
 constexpr int kNoteSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+// The other signals whose default is to end the process (the real-time
+// signals too): they restore the terminal first, then end it as they would
+// have.
+constexpr int kFatalSignals[] = {SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                                 SIGPIPE, SIGSTKFLT, SIGIO,   SIGPWR,    SIGSYS};
+
+// Calls f for every signal of kFatalSignals and the real-time ones.
+template <class F>
+void ForFatalSignals(F f) {
+  for (int sig : kFatalSignals) f(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+}
 
 // Lock-free atomics, so a handler and Take() never lose a signal between
 // them.
@@ -82,6 +94,12 @@ void OnCrash(int sig, siginfo_t* info, void*) {
   if (info == nullptr || info->si_code <= 0 || sig == SIGABRT || sig == SIGQUIT) raise(sig);
 }
 
+void OnFatal(int sig) {
+  RestoreTerminalNow();
+  sigaction(sig, &g_old[sig], nullptr);
+  raise(sig);  // not blocked in its handler (SA_NODEFER): ends the process here
+}
+
 void Install(int sig, void (*handler)(int), int flags) {
   struct sigaction sa {};
   sa.sa_handler = handler;
@@ -105,8 +123,16 @@ SignalGuard::SignalGuard(Signals signals) : signals_(signals) {
     for (int sig : kTerminateSignals) Install(sig, OnTerminate, 0);
     return;
   }
-  for (int sig : kTerminateSignals) Install(sig, OnTerminate, SA_RESTART);
+  // A call that SIGINT, SIGTERM or SIGHUP interrupts is not restarted: a
+  // wait that would go on (for a lock, say) comes back, and the run ends.
+  for (int sig : kTerminateSignals) Install(sig, OnTerminate, 0);
   for (int sig : kNoteSignals) Install(sig, OnNote, SA_RESTART);
+  ForFatalSignals([](int sig) {
+    struct sigaction old {};
+    // One that is ignored (or taken by someone else) stays so.
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) return;
+    Install(sig, OnFatal, SA_NODEFER);
+  });
   for (int sig : kCrashSignals) {
     struct sigaction sa {};
     sa.sa_sigaction = OnCrash;
@@ -122,6 +148,11 @@ SignalGuard::~SignalGuard() {
   if (signals_ == Signals::kTerminal) {
     for (int sig : kNoteSignals) sigaction(sig, &g_old[sig], nullptr);
     for (int sig : kCrashSignals) sigaction(sig, &g_old[sig], nullptr);
+    ForFatalSignals([](int sig) {
+      struct sigaction now {};
+      if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == OnFatal)
+        sigaction(sig, &g_old[sig], nullptr);
+    });
     close(g_pipe[0]);
     close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;

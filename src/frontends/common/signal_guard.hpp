@@ -20,9 +20,10 @@ class SignalGuard {
     // SIGINT, SIGTERM and SIGHUP, and a call they interrupt is not
     // restarted (the window).
     kTerminate,
-    // SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT and SIGWINCH, with
-    // interrupted calls restarted and a wake pipe, and the crash signals
-    // (the terminal).
+    // SIGINT, SIGTERM, SIGHUP (calls they interrupt not restarted),
+    // SIGTSTP, SIGCONT and SIGWINCH (restarted), with a wake pipe; the
+    // crash signals and every other signal that ends the process by
+    // default, which restore the terminal first (the terminal).
     kTerminal,
   };
 

@@ -1,6 +1,8 @@
 #include "frontends/headless/headless.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -25,8 +27,11 @@ void HeadlessFrontEnd::Append(std::vector<Event> events) {
 }
 
 pc::Nanos HeadlessFrontEnd::HeadTime() const {
+  // Relative times add up: the sum stops at the latest time there is, so
+  // any number of them never overflows the clock.
   const Event& e = events_.front();
-  return e.when == Event::When::kAt ? e.time : last_event_time_ + e.time;
+  if (e.when == Event::When::kAt) return e.time;
+  return e.time > kLatest - last_event_time_ ? kLatest : last_event_time_ + e.time;
 }
 
 bool HeadlessFrontEnd::ApplyDue(pc::Machine& m, bool idle) {
@@ -115,14 +120,20 @@ std::string ScreenText(const pc::Video& v) {
 }
 
 void WriteScreen(const pc::Video& video, const std::string& path) {
+  errno = 0;
+  bool ok = false;
   if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0) {
-    if (!frontends::WritePng(frontends::RenderScreen(video), path))
-      throw std::runtime_error("cannot write " + path);
-    return;
+    ok = frontends::WritePng(frontends::RenderScreen(video), path);
+  } else {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << ScreenText(video);
+    out.close();
+    ok = !out.fail();
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << ScreenText(video);
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (ok) return;
+  std::fprintf(stderr, "quillon: cannot write snapshot \"%s\": %s\n", path.c_str(),
+               std::strerror(errno != 0 ? errno : EIO));
+  throw pc::BreakRequest{pc::exit_status::kOutput};
 }
 
 }  // namespace quillon::headless

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct ScriptEnd : pc::BreakRequest {
 
 class HeadlessFrontEnd final : public pc::FrontEnd {
  public:
+  // The latest time a script can reach: some 146 years, with room to spare
+  // for the program's own deadlines after it.
+  static constexpr pc::Nanos kLatest = std::numeric_limits<pc::Nanos>::max() / 2;
+
   // snapshots: the files the last screen goes to when the run ends; with
   // none, a run whose script ran out shows it as text on standard output.
   HeadlessFrontEnd(pc::VirtualClock& clock, std::vector<Event> events,
@@ -55,7 +60,8 @@ class HeadlessFrontEnd final : public pc::FrontEnd {
 // where several share it, as the terminal shows it), a blank for a dark
 // cell, or "?".
 std::string ScreenText(const pc::Video& video);
-// Writes ScreenText, or the picture as PNG when path ends in ".png".
+// Writes ScreenText, or the picture as PNG when path ends in ".png". A file
+// that cannot be written is reported and ends the run (status 4).
 void WriteScreen(const pc::Video& video, const std::string& path);
 
 }  // namespace quillon::headless

@@ -1,6 +1,7 @@
 #include "frontends/headless/script.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,15 @@
 
 namespace quillon::headless {
 namespace {
+
+// The text screen's rows and columns, and the largest driver unit a move
+// may name (the driver keeps the pointer on the screen).
+constexpr int kRows = 25;
+constexpr int kCols = 80;
+constexpr int kMaxUnit = 32767;
+
+// Script files are read whole: this much at most.
+constexpr std::uintmax_t kMaxScriptBytes = 16 * 1024 * 1024;
 
 int ButtonMask(const std::string& name) {
   if (name == "left") return 1;
@@ -51,10 +61,14 @@ std::vector<Event> ParseScript(std::string_view text) {
       if (args.size() < n)
         throw ScriptError(number, command + " needs " + std::to_string(n) + " arguments");
     };
-    const auto integer = [&](std::size_t i) {
+    // A whole number from lo to hi.
+    const auto integer = [&](std::size_t i, int lo, int hi) {
       int v = 0;
       if (!frontends::ParseDecimal(args[i], v))
         throw ScriptError(number, "bad number \"" + args[i] + "\"");
+      if (v < lo || v > hi)
+        throw ScriptError(number, "number " + args[i] + " out of range " + std::to_string(lo) +
+                                      ".." + std::to_string(hi));
       return v;
     };
     const auto button = [&](std::size_t i) {
@@ -79,8 +93,10 @@ std::vector<Event> ParseScript(std::string_view text) {
       }
     } else if (command == "move" || command == "cell") {
       need(2);
-      int a = integer(0), b = integer(1);
-      ev.action = command == "move" ? MoveAction{a, b} : MoveAction{(b - 1) * 8, (a - 1) * 8};
+      const bool move = command == "move";
+      const int a = move ? integer(0, 0, kMaxUnit) : integer(0, 1, kRows);
+      const int b = move ? integer(1, 0, kMaxUnit) : integer(1, 1, kCols);
+      ev.action = move ? MoveAction{a, b} : MoveAction{(b - 1) * 8, (a - 1) * 8};
       events.push_back(ev);
     } else if (command == "press" || command == "release") {
       const int mask = button(0);
@@ -92,7 +108,7 @@ std::vector<Event> ParseScript(std::string_view text) {
       events.push_back(ev);
     } else if (command == "click") {
       need(2);
-      const int row = integer(0), col = integer(1);
+      const int row = integer(0, 1, kRows), col = integer(1, 1, kCols);
       const int mask = button(2);
       ev.action = MoveAction{(col - 1) * 8, (row - 1) * 8};
       events.push_back(ev);
@@ -119,8 +135,15 @@ std::vector<Event> LoadScript(const std::string& path) {
   if (std::filesystem::is_directory(path, ec)) throw fail(std::strerror(EISDIR));
   std::ifstream in(path, std::ios::binary);
   if (!in) throw fail(std::strerror(errno));
-  std::string text(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+  // Read in pieces up to the limit and one byte more, so that a file that
+  // grows or has no size (a pipe) is held to the limit too.
+  std::string text;
+  char piece[65536];
+  while (text.size() <= kMaxScriptBytes &&
+         in.read(piece, static_cast<std::streamsize>(sizeof piece)).gcount() > 0)
+    text.append(piece, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) throw fail(std::strerror(errno));
+  if (text.size() > kMaxScriptBytes) throw fail("larger than 16 MB");
   try {
     return ParseScript(text);
   } catch (const ScriptError& e) {

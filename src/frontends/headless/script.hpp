@@ -7,15 +7,19 @@
 //                        character of code N) or ext:N (code 0, scan N);
 //                        the names of frontends::PcKeyByName
 //   [WHEN] type TEXT     each character of the rest of the line as a key
-//   [WHEN] move X Y      the pointer to driver units X, Y (8 a text cell)
-//   [WHEN] cell ROW COL  the pointer onto a text cell (rows, columns from 1)
+//   [WHEN] move X Y      the pointer to driver units X, Y (8 a text cell),
+//                        0 to 32767
+//   [WHEN] cell ROW COL  the pointer onto a text cell (rows 1..25, columns
+//                        1..80)
 //   [WHEN] press BUTTON  left, right or middle goes down
 //   [WHEN] release BUTTON
 //   [WHEN] click ROW COL [BUTTON]  pointer to the cell, press and release
 //   [WHEN] snapshot FILE the screen written to FILE (.png picture, else text)
 // WHEN is "@SECONDS" (at that time of the run's virtual clock), "+SECONDS"
-// (that long after the previous event), or nothing: the event happens when
-// the program next waits for input after the previous event.
+// (that long after the previous event), at most 1000000 each, or nothing:
+// the event happens when the program next waits for input after the
+// previous event. A number out of its range is a ScriptError naming the
+// line.
 #pragma once
 
 #include <stdexcept>
@@ -61,8 +65,9 @@ class ScriptError : public std::runtime_error {
 
 std::vector<Event> ParseScript(std::string_view text);
 
-// Reads and parses the script file at path. ScriptError's text names the
-// file and the reason (the system's, for a file that cannot be read).
+// Reads and parses the script file at path, of 16 MB at most. ScriptError's
+// text names the file and the reason (the system's, for a file that cannot
+// be read).
 std::vector<Event> LoadScript(const std::string& path);
 
 }  // namespace quillon::headless

@@ -1,6 +1,7 @@
 // The entry points of libquillon_sdl.so; everything else in it is hidden.
 #include "frontends/audio/sdl_speaker.hpp"
 #include "frontends/sdl_plugin/sdl_plugin.hpp"
+#include "frontends/window/display.hpp"
 #include "frontends/window/window.hpp"
 
 #define QUILLON_EXPORT __attribute__((visibility("default")))
@@ -17,6 +18,7 @@ QUILLON_EXPORT quillon::pc::FrontEnd* quillon_sdl_create_window(quillon::pc::Mac
 }
 
 QUILLON_EXPORT quillon::pc::SpeakerSink* quillon_sdl_create_speaker() {
+  quillon::window::RouteSdlLog();
   return quillon::audio::CreateSdlSpeaker().release();
 }
 

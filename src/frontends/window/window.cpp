@@ -9,6 +9,7 @@
 
 #include "frontends/common/picture.hpp"
 #include "frontends/common/signal_guard.hpp"
+#include "frontends/window/display.hpp"
 #include "frontends/window/picture_scale.hpp"
 #include "frontends/window/sdl_keys.hpp"
 #include "pc/exit_status.hpp"
@@ -87,10 +88,7 @@ class WindowFrontEnd final : public pc::FrontEnd {
 bool WindowFrontEnd::Open(std::string& error) {
   if (window_ != nullptr) return true;
   SetCommonHints();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open the window: ") + SDL_GetError();
-    return false;
-  }
+  if (!StartVideo(error)) return false;
   // The largest 640 x 480 multiple (up to 3) that fits the desktop with room
   // for the window's frame.
   int scale = 1;
@@ -102,7 +100,7 @@ bool WindowFrontEnd::Open(std::string& error) {
   window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
                              480 * scale, SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) {
-    error = std::string("cannot open the window: ") + SDL_GetError();
+    error = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }

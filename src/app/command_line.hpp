@@ -1,0 +1,33 @@
+// The command line, GNU style: options first (getopt_long with "+", so the
+// first non-option or "--" ends them), then the command tail the program
+// sees, joined by single blanks.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "app/session.hpp"
+
+namespace quillon {
+
+struct CommandLine {
+  enum class Action { kRun, kHelp, kVersion, kUsageError };
+  Action action = Action::kRun;
+  SessionOptions options;
+  // -C DIR: the package directory to run in; empty: the current one.
+  std::string directory;
+  // --demo: run in the user's own copy of the demo package.
+  bool demo = false;
+  // --script FILE, read once the command line is whole.
+  std::string script;
+};
+
+// Parses argv. A usage error has been reported on err (GNU's wording, then
+// the hint to --help) by the time kUsageError comes back.
+CommandLine ParseCommandLine(int argc, char** argv, std::FILE* err);
+
+// The help text and the version text.
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace quillon

@@ -1,0 +1,112 @@
+#include "app/demo.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#ifndef QUILLON_DEMO_RELDIR
+#define QUILLON_DEMO_RELDIR "../share/quillon/demo"
+#endif
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ExecutableDir() {
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  return fs::path(std::string(buf, static_cast<std::size_t>(n))).parent_path();
+}
+
+// An absolute directory from the environment, or empty.
+fs::path AbsoluteFromEnv(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || value[0] != '/') return {};
+  return value;
+}
+
+// $XDG_DATA_HOME, which counts only when absolute; else ~/.local/share.
+fs::path DataHome() {
+  if (fs::path dir = AbsoluteFromEnv("XDG_DATA_HOME"); !dir.empty()) return dir;
+  fs::path home = AbsoluteFromEnv("HOME");
+  if (home.empty()) {
+    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir[0] == '/')
+      home = pw->pw_dir;
+  }
+  if (home.empty()) return {};
+  return home / ".local" / "share";
+}
+
+fs::path InstalledDemo() {
+  std::error_code ec;
+  const fs::path dir = ExecutableDir();
+  if (!dir.empty()) {
+    const fs::path installed = (dir / QUILLON_DEMO_RELDIR).lexically_normal();
+    if (fs::is_directory(installed, ec)) return installed;
+  }
+#ifdef QUILLON_DEMO_SOURCE_DIR
+  if (fs::is_directory(QUILLON_DEMO_SOURCE_DIR, ec)) return QUILLON_DEMO_SOURCE_DIR;
+#endif
+  return {};
+}
+
+}  // namespace
+
+std::optional<std::string> PrepareDemo(std::string& error) {
+  const fs::path data = DataHome();
+  if (data.empty()) {
+    error = "cannot find a data folder for the demo (neither XDG_DATA_HOME nor HOME is set)";
+    return std::nullopt;
+  }
+  const fs::path target = data / "quillon" / "demo";
+  std::error_code ec;
+  const fs::file_status status = fs::status(target, ec);
+  if (fs::is_directory(status)) return target.string();
+  if (fs::exists(status)) {
+    error = target.string() + ": " + std::make_error_code(std::errc::not_a_directory).message();
+    return std::nullopt;
+  }
+  const fs::path source = InstalledDemo();
+  if (source.empty()) {
+    error = "cannot find the demo package beside the program";
+    return std::nullopt;
+  }
+  // The copy is made under a temporary name and renamed into place whole, so
+  // that an interrupted first run leaves no half demo behind.
+  const fs::path temporary = data / "quillon" / (".demo." + std::to_string(::getpid()) + ".tmp");
+  const auto fail = [&](const fs::path& path) {
+    error = "cannot copy the demo package to " + path.string() + ": " + ec.message();
+    fs::remove_all(temporary, ec);
+    return std::nullopt;
+  };
+  fs::create_directories(temporary.parent_path(), ec);
+  if (ec) return fail(temporary.parent_path());
+  fs::remove_all(temporary, ec);
+  fs::copy(source, temporary, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  if (ec) return fail(target);
+  // The copy is the user's own, to change and save, whatever the installed
+  // files' modes.
+  for (auto it = fs::recursive_directory_iterator(temporary, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_symlink(ec))
+      fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
+  }
+  if (ec) return fail(target);
+  fs::rename(temporary, target, ec);
+  if (ec) {
+    // Another run made the copy in the meantime: use that one.
+    std::error_code ignored;
+    if (!fs::is_directory(target, ignored)) return fail(target);
+    fs::remove_all(temporary, ignored);
+  }
+  return target.string();
+}
+
+}  // namespace quillon

@@ -1,0 +1,45 @@
+// A display that is named but cannot open: by default the program shows in
+// the terminal instead, and says why in one line.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "pty_process.hpp"
+
+namespace quillon::e2e {
+namespace {
+
+TEST(DisplayFallback, StaleDisplaysGiveWayToTheTerminalWithOneLine) {
+  const std::vector<std::vector<std::pair<std::string, std::string>>> envs = {
+      {{"DISPLAY", ":987"}},
+      {{"DISPLAY", ""}},
+      {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "bogus-0"}, {"XDG_RUNTIME_DIR", "/tmp"}},
+  };
+  for (const auto& env : envs) {
+    ScratchCopy dir{QUILLON_DEMO_DIR};
+    PtyProcess::Options o;
+    o.args = {QUILLON_BINARY, "--no-sound"};
+    o.cwd = dir.path();
+    o.env = env;
+    o.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+    PtyProcess p(o);
+    const std::string label = env.front().first + "=" + env.front().second;
+    ASSERT_TRUE(p.WaitForText(0, 5, "T")) << label << "\n" << p.screen().Dump();
+    p.Signal(SIGTERM);
+    EXPECT_EQ(p.WaitForExit(), 128 + SIGTERM) << label;
+    p.WaitQuiet(std::chrono::milliseconds(100));
+    // Back on the terminal's own screen, the line stands where it was
+    // written, before the program took the screen; an empty DISPLAY is no
+    // display, and nothing is said of it.
+    const std::string first = p.screen().Row(0);
+    if (env.size() == 1 && env.front().second.empty()) {
+      EXPECT_EQ(first.find("quillon:"), std::string::npos) << first;
+    } else {
+      EXPECT_EQ(first.rfind("quillon: cannot open a window, using the terminal: ", 0), 0u) << first;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillon::e2e

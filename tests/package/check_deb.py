@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""The Debian package, built as a user builds it (a release build, then
+cpack -G DEB), holds what an installation needs, passes lintian without
+errors, and runs from where it is unpacked: bin/quillon answers --version,
+--demo copies the demo package found relative to the program, and a run with
+sound loads the window plugin from lib/quillon beside it.
+
+  check_deb.py SOURCE_DIR BUILD_DIR GENERATOR VERSION
+
+Status 77 (skipped) when dpkg-deb is missing."""
+import fcntl
+import glob
+import gzip
+import os
+import pty
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+REQUIRED = [
+    "usr/bin/quillon",
+    "usr/lib/quillon/libquillon_sdl.so",
+    "usr/share/man/man1/quillon.1.gz",
+    "usr/share/bash-completion/completions/quillon",
+    "usr/share/applications/org.quillon.quillon.desktop",
+    "usr/share/metainfo/org.quillon.quillon.metainfo.xml",
+    "usr/share/icons/hicolor/48x48/apps/quillon.png",
+    "usr/share/icons/hicolor/256x256/apps/quillon.png",
+    "usr/share/icons/hicolor/scalable/apps/quillon.svg",
+    "usr/share/doc/quillon/copyright",
+    "usr/share/doc/quillon/changelog.gz",
+    "usr/share/quillon/demo/DISK.INF",
+]
+
+failures = []
+
+
+def check(ok, message):
+    if not ok:
+        failures.append(message)
+    return ok
+
+
+def run(args, **kw):
+    return subprocess.run(args, capture_output=True, text=True, **kw)
+
+
+def build_deb(source, build, generator):
+    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
+        subprocess.run(["cmake", "-S", source, "-B", build, "-G", generator,
+                        "-DCMAKE_BUILD_TYPE=Release", "-DQUILLON_TESTS=OFF"],
+                       check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build], check=True, stdout=subprocess.DEVNULL)
+    for old in glob.glob(os.path.join(build, "quillon_*.deb")):
+        os.remove(old)
+    subprocess.run(["cpack", "-G", "DEB"], cwd=build, check=True, stdout=subprocess.DEVNULL)
+    debs = glob.glob(os.path.join(build, "quillon_*.deb"))
+    if len(debs) != 1:
+        raise SystemExit(f"cpack made {debs}")
+    return debs[0]
+
+
+def png_header(path):
+    """(width, height, bit depth, colour type, interlace) of a PNG."""
+    with open(path, "rb") as f:
+        head = f.read(33)
+    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        return None
+    width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", head[16:29])
+    return width, height, depth, colour, interlace
+
+
+def plugin_loaded(binary, cwd, tmp, plugin):
+    """Whether a terminal run with sound maps that very plugin file."""
+    env = dict(os.environ, TERM="xterm", SDL_AUDIODRIVER="disk",
+               SDL_DISKAUDIOFILE=os.path.join(tmp, "audio.raw"))
+    pid, master = pty.fork()
+    if pid == 0:
+        os.chdir(cwd)
+        os.execve(binary, [binary, "--display=terminal"], env)
+    fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    os.kill(pid, signal.SIGWINCH)
+    found = False
+    deadline = time.monotonic() + 15
+    try:
+        while time.monotonic() < deadline and not found:
+            if select.select([master], [], [], 0.1)[0]:
+                try:
+                    os.read(master, 65536)
+                except OSError:
+                    break  # the program ended
+            try:
+                with open(f"/proc/{pid}/maps") as maps:
+                    found = any(line.rstrip().endswith(plugin) for line in maps)
+            except OSError:
+                break
+    finally:
+        os.kill(pid, signal.SIGTERM)
+        os.waitpid(pid, 0)
+        os.close(master)
+    return found
+
+
+def main(source, build, generator, version):
+    if shutil.which("dpkg-deb") is None:
+        print("dpkg-deb is not installed: skipped")
+        return 77
+    deb = build_deb(source, build, generator)
+    contents = run(["dpkg-deb", "-c", deb], check=True).stdout
+    files = {line.split()[-1].lstrip("./") for line in contents.splitlines()}
+    for path in REQUIRED:
+        check(path in files, f"the package lacks {path}")
+    fields = run(["dpkg-deb", "-f", deb, "Package", "Version", "Depends"], check=True).stdout
+    check(f"Version: {version}\n" in fields, f"not version {version}:\n{fields}")
+    check("libsdl2" in fields and "libncursesw" in fields, f"dependencies:\n{fields}")
+
+    lintian = run(["lintian", "--pedantic", deb])
+    print(lintian.stdout, end="")
+    check(not any(line.startswith("E:") for line in lintian.stdout.splitlines()),
+          "lintian reports errors")
+
+    with tempfile.TemporaryDirectory() as tmp:
+        root = os.path.join(tmp, "root")
+        subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+        usr = os.path.join(root, "usr")
+        binary = os.path.join(usr, "bin", "quillon")
+
+        out = run([binary, "--version"], timeout=30)
+        check(out.returncode == 0 and out.stdout.startswith(f"quillon {version}\n"),
+              f"--version: status {out.returncode}: {out.stdout!r} {out.stderr!r}")
+
+        share = os.path.join(usr, "share")
+        out = run(["desktop-file-validate",
+                   os.path.join(share, "applications", "org.quillon.quillon.desktop")])
+        check(out.returncode == 0 and not out.stdout, f"desktop entry: {out.stdout}")
+        # The metainfo, and the desktop entry it names, as installed.
+        out = run(["appstreamcli", "validate-tree", "--no-net", "--pedantic", root])
+        check(out.returncode == 0 and "pedantic" not in out.stdout,
+              f"metainfo: {out.stdout}")
+        manual = os.path.join(tmp, "quillon.1")
+        with gzip.open(os.path.join(share, "man", "man1", "quillon.1.gz")) as z, \
+                open(manual, "wb") as f:
+            f.write(z.read())
+        out = run(["groff", "-man", "-ww", "-z", manual])
+        check(out.returncode == 0 and not out.stderr, f"manual page: {out.stderr}")
+        with open(os.path.join(share, "doc", "quillon", "copyright")) as f:
+            check(f.readline().startswith("Format: https://www.debian.org/doc/packaging-manuals/"
+                                          "copyright-format/1.0/"),
+                  "the copyright file is not machine-readable")
+        for size in (48, 256):
+            head = png_header(os.path.join(share, "icons", "hicolor", f"{size}x{size}", "apps",
+                                           "quillon.png"))
+            # 8-bit RGBA (colour type 6), not interlaced.
+            check(head == (size, size, 8, 6, 0), f"{size} px icon: {head}")
+
+        # The demo comes from the package's own share/quillon/demo: a file
+        # added there reaches the user's copy.
+        open(os.path.join(share, "quillon", "demo", "PACKAGED"), "w").close()
+        data = os.path.join(tmp, "data")
+        out = run([binary, "--demo", "HD"], timeout=30, cwd=tmp,
+                  env=dict(os.environ, XDG_DATA_HOME=data))
+        copy = os.path.join(data, "quillon", "demo")
+        check(out.returncode == 0, f"--demo HD: status {out.returncode}: {out.stderr}")
+        check(os.path.exists(os.path.join(copy, "PACKAGED")),
+              "--demo did not copy the packaged demo")
+
+        plugin = os.path.join(usr, "lib", "quillon", "libquillon_sdl.so")
+        check(plugin_loaded(binary, copy, tmp, plugin),
+              "a run with sound did not load the packaged plugin")
+
+    for f in failures:
+        print(f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(*sys.argv[1:]))
