@@ -286,7 +286,11 @@ INSTANTIATE_TEST_SUITE_P(CellSizes, SixelPicture,
                                            // Cells that are no multiple of 8: the images
                                            // still start at a cell, the pixels where they
                                            // belong.
-                                           ScaleCase{{10, 20}, 1, 2}, ScaleCase{{9, 8}, 1, 1}));
+                                           ScaleCase{{10, 20}, 1, 2}, ScaleCase{{9, 8}, 1, 1}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.cell.width) + "x" +
+                                  std::to_string(info.param.cell.height);
+                         });
 
 // What a kitty terminal shows: each transmitted PNG at the cursor cell,
 // every image gone on a delete.
