@@ -16,16 +16,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "pixel_terminal.hpp"
 #include "proc_stats.hpp"
 #include "pty_process.hpp"
 
 namespace {
 
+using quillon::e2e::PixelTerminal;
 using quillon::e2e::PtyProcess;
 using quillon::e2e::ScratchCopy;
 using Clock = std::chrono::steady_clock;
@@ -63,11 +66,56 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+struct SixelTitle {
+  std::size_t bytes = 0;  // everything written from the start to the title's clearing
+  std::size_t images = 0, image_bytes = 0;
+  double first_image_ms = 0;  // from the start to the first image
+  double seconds = 0;         // from the start to the title's clearing
+};
+
+// The whole title, untouched, on a terminal that answers as a VT340 with
+// 8 x 16 cells.
+bool MeasureSixelTitle(const std::string& quillon, const std::filesystem::path& dir, int cell_w,
+                       int cell_h, SixelTitle& out) {
+  std::unique_ptr<PixelTerminal> terminal;
+  std::unique_ptr<PtyProcess> p;
+  const auto start = Clock::now();
+  PtyProcess::Options o;
+  o.args = {quillon, "--display=terminal", "--no-sound"};
+  o.cwd = dir;
+  o.output = [&](std::string_view bytes) {
+    const std::size_t before = terminal->images().size();
+    terminal->Feed(bytes);
+    if (before == 0 && !terminal->images().empty()) {
+      out.first_image_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+  };
+  p = std::make_unique<PtyProcess>(o);
+  PixelTerminal::Options t;
+  t.answer = [&](std::string_view s) { p->Send(s); };
+  t.cell_width = cell_w;
+  t.cell_height = cell_h;
+  terminal = std::make_unique<PixelTerminal>(p->screen(), t);
+  // The title has drawn, then everything is dark again.
+  if (!p->WaitUntil([&] { return !terminal->images().empty() && terminal->Dark(); }, 60s)) {
+    return false;
+  }
+  out.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  out.bytes = p->bytes_received();
+  out.images = terminal->images().size();
+  out.image_bytes = terminal->image_bytes();
+  p->WaitForText(14, 29, " 6 - EXIT to DOS", 5s);
+  p->Send("6");
+  p->WaitForExit(5s);
+  return true;
+}
+
 struct Options {
   std::string quillon = QUILLON_BINARY;
   int idle_seconds = 10;
   int moves = 20;
   bool sound = false;
+  int cell_w = 8, cell_h = 16;  // the sixel terminal's cells
 };
 
 // The whole title, played to its end, on a terminal of that type: the bytes
@@ -175,6 +223,12 @@ int Run(const Options& o) {
   q.Send("6");
   q.WaitForExit(5s);
 
+  SixelTitle sixel;
+  if (!MeasureSixelTitle(o.quillon, dir.path(), o.cell_w, o.cell_h, sixel)) {
+    std::fprintf(stderr, "no sixel title\n");
+    return 1;
+  }
+
   std::printf("%-34s %12s %12s\n", "", "quillon", "baseline");
   std::printf("%-34s %11.3f%% %11.3f%%\n", "idle CPU of one core", idle_cpu, base_cpu);
   std::printf("%-34s %12.0f %12s\n", "bytes for one bar move (median)", Median(move_bytes), "-");
@@ -200,6 +254,11 @@ int Run(const Options& o) {
     std::printf("%-34s %12zu %10.1fms %10.1fms\n", term, f->bytes, f->first_output_ms,
                 f->first_frame_ms);
   }
+  std::printf("%-34s %12zu %12s\n", "bytes for the sixel title, whole", sixel.bytes, "-");
+  std::printf("%-34s %12zu %12s\n", "  of them in sixel images", sixel.image_bytes, "-");
+  std::printf("%-34s %12zu %12s\n", "  sixel images", sixel.images, "-");
+  std::printf("%-34s %10.1fms %12s\n", "start to the first sixel image", sixel.first_image_ms, "-");
+  std::printf("%-34s %11.1fs %12s\n", "start to the sixel title's end", sixel.seconds, "-");
   return 0;
 }
 
@@ -215,10 +274,15 @@ int main(int argc, char** argv) {
       o.idle_seconds = std::atoi(a.c_str() + 15);
     } else if (a.rfind("--moves=", 0) == 0) {
       o.moves = std::max(1, std::atoi(a.c_str() + 8));
+    } else if (a.rfind("--sixel-cell=", 0) == 0 &&
+               std::sscanf(a.c_str() + 13, "%dx%d", &o.cell_w, &o.cell_h) == 2) {
+      // read by the condition
     } else if (a == "--sound") {
       o.sound = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--quillon=PATH] [--idle-seconds=N] [--moves=N] [--sound]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--quillon=PATH] [--idle-seconds=N] [--moves=N] [--sound]\n"
+                   "  [--sixel-cell=WxH]\n",
                    argv[0]);
       return 2;
     }

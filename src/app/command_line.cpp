@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -73,6 +75,15 @@ const OptionSpec kOptions[] = {
          return InvalidValue(err, "charset", v, "utf-8, ascii");
        }
        c.options.charset = v;
+       return true;
+     }},
+    {"graphics", 0, "STYLE", "terminal graphics: auto, sixel, kitty, braille or blocks",
+     [](CommandLine& c, const char* v, std::FILE* err) {
+       const std::string_view styles[] = {"auto", "sixel", "kitty", "braille", "blocks"};
+       if (std::find(std::begin(styles), std::end(styles), v) == std::end(styles)) {
+         return InvalidValue(err, "graphics", v, "auto, sixel, kitty, braille or blocks");
+       }
+       c.options.graphics = v;
        return true;
      }},
     {"no-mouse", 0, nullptr, "run without a mouse driver",

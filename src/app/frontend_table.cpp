@@ -43,13 +43,13 @@ std::unique_ptr<pc::FrontEnd> Window(pc::Machine&, pc::VirtualClock*,
   // way to the terminal.
   const bool by_name = options.display == "window";
   return std::make_unique<LazyFrontEnd>(
-      [by_name, charset = TerminalCharset(options)](pc::Machine& m) {
+      [by_name, charset = TerminalCharset(options), graphics = options.graphics](pc::Machine& m) {
         std::string error;
         if (auto f = sdl_plugin::CreateWindowFrontEnd(m, error)) return f;
         if (!by_name && terminal::Available()) {
           std::fprintf(stderr, "quillon: cannot open a window, using the terminal: %s\n",
                        error.c_str());
-          return terminal::CreateTerminalFrontEnd(charset);
+          return terminal::CreateTerminalFrontEnd(charset, graphics);
         }
         Refuse("cannot open a window: " + error);
       },
@@ -58,7 +58,9 @@ std::unique_ptr<pc::FrontEnd> Window(pc::Machine&, pc::VirtualClock*,
 
 std::unique_ptr<pc::FrontEnd> Terminal(pc::Machine&, pc::VirtualClock*,
                                        const SessionOptions& options) {
-  if (terminal::Available()) return terminal::CreateTerminalFrontEnd(TerminalCharset(options));
+  if (terminal::Available()) {
+    return terminal::CreateTerminalFrontEnd(TerminalCharset(options), options.graphics);
+  }
   // Fine for a run that draws nothing ("HD"); anything else needs a terminal.
   return std::make_unique<LazyFrontEnd>(
       [](pc::Machine&) -> std::unique_ptr<pc::FrontEnd> {

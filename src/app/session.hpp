@@ -37,6 +37,9 @@ struct SessionOptions {
   bool sound = true;
   // The terminal's character set: "utf-8" or "ascii"; empty: the locale's.
   std::string charset;
+  // Terminal: how graphics mode is drawn (auto, sixel, kitty, braille,
+  // blocks).
+  std::string graphics = "auto";
 };
 
 // The session cannot be set up as asked (no display for a window, ...).

@@ -74,13 +74,17 @@ TEST(CommandLine, ParsesOptionsAsGnuToolsDo) {
     EXPECT_EQ(got.script, c.script) << label;
     EXPECT_EQ(got.directory, c.directory) << label;
   }
+  EXPECT_EQ(Parse({"--graphics", "kitty"}).options.graphics, "kitty");
+  EXPECT_EQ(Parse({}).options.graphics, "auto");
+  EXPECT_EQ(Parse({"--graphics=pixels"}).action, Action::kUsageError);
 }
 
 TEST(CommandLine, HelpNamesEveryOptionAndWhereToReportBugs) {
   const std::string help = HelpText();
   EXPECT_EQ(help.rfind("Usage: quillon [OPTION]... [HD]\n", 0), 0u);
-  for (const char* option : {"-h, --help", "-V, --version", "-C, --directory=DIR", "--display=",
-                             "--script=FILE", "--snapshot=FILE", "--no-mouse", "--no-sound"}) {
+  for (const char* option :
+       {"-h, --help", "-V, --version", "-C, --directory=DIR", "--display=", "--script=FILE",
+        "--snapshot=FILE", "--graphics=STYLE", "--no-mouse", "--no-sound"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_NE(help.find("Report bugs to: "), std::string::npos);

@@ -45,7 +45,8 @@ termios OpenUtf8Pty(int rows, int cols, int& master, int& slave) {
 }
 
 PtyProcess::PtyProcess(const Options& options)
-    : screen_(options.rows, options.cols, [this](std::string_view s) { Send(s); }) {
+    : output_(options.output),
+      screen_(options.rows, options.cols, [this](std::string_view s) { Send(s); }) {
   initial_modes_ = OpenUtf8Pty(options.rows, options.cols, master_, slave_);
 
   std::vector<char*> argv;
@@ -177,8 +178,13 @@ bool PtyProcess::ReadSome(std::chrono::milliseconds timeout) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) break;
     bytes_ += static_cast<std::size_t>(n);
-    received_.append(buffer, static_cast<std::size_t>(n));
-    screen_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    const std::string_view out(buffer, static_cast<std::size_t>(n));
+    received_.append(out);
+    if (output_) {
+      output_(out);
+    } else {
+      screen_.Feed(out);
+    }
     any = true;
   }
   return any;

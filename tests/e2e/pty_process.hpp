@@ -52,6 +52,9 @@ class PtyProcess {
     // Make the terminal the program's controlling terminal (else it only
     // has it open, as under setsid, and no hang-up signal comes).
     bool controlling = true;
+    // Where the program's output goes instead of the screen (which it
+    // should then feed itself).
+    std::function<void(std::string_view)> output;
   };
 
   explicit PtyProcess(const Options& options);
@@ -112,6 +115,7 @@ class PtyProcess {
   std::size_t bytes_ = 0;
   std::string received_;
   termios initial_modes_{};
+  std::function<void(std::string_view)> output_;
   VtScreen screen_;
 };
 

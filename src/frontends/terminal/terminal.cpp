@@ -10,9 +10,10 @@ bool Available() {
   return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
-std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd(Charset charset) {
-  return std::make_unique<TerminalFrontEnd>(
-      TerminalConfig{STDIN_FILENO, STDOUT_FILENO, {}, charset});
+std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd(Charset charset, const std::string& graphics) {
+  TerminalConfig config{STDIN_FILENO, STDOUT_FILENO, {}, charset};
+  config.graphics = ParseGraphicsChoice(graphics).value_or(GraphicsChoice::kAuto);
+  return std::make_unique<TerminalFrontEnd>(config);
 }
 
 }  // namespace quillon::terminal

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "frontends/terminal/cell_view.hpp"
 #include "pc/frontend.hpp"
@@ -18,7 +19,10 @@ bool Available();
 // the terminal reports the mouse. Restores the terminal on Release, on destruction, on
 // SIGINT/SIGTERM/SIGHUP (then throws pc::BreakRequest{128+sig} from the next
 // Pump/Wait) and on a crash.
-// charset: what the output is written in (the locale's by default).
-std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd(Charset charset = Charset::kLocale);
+// charset: what the output is written in (the locale's by default);
+// graphics: how graphics mode is drawn, "auto", "sixel", "kitty", "braille"
+// or "blocks" (anything else counts as "auto").
+std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd(Charset charset = Charset::kLocale,
+                                                     const std::string& graphics = "auto");
 
 }  // namespace quillon::terminal

@@ -165,6 +165,13 @@ void TerminalFrontEnd::Start() {
   // asked for in a UTF-8 locale, a high-bit byte is part of a character.)
   single_byte_ = MB_CUR_MAX == 1;
   decoder_.set_high_bit_meta(user_single_byte);
+  GraphicsSetup graphics =
+      SetUpGraphics(config_.graphics, config_.term, config_.in_fd, config_.out_fd, style_);
+  style_ = graphics.style;
+  pixels_ = std::move(graphics.pixels);
+  if (ascii_ && !pixels_) style_ = GraphicsStyle::kShading;  // 7-bit text only
+  typed_ahead_ = std::move(graphics.typed);
+  if (graphics.answers_late) late_answers_.Arm();
 
   if (mouse_used_ && config_.term.rfind("linux", 0) == 0 && GpmRuns()) {
     // The Linux console with gpm: the mouse through ncurses, which takes it
@@ -250,6 +257,7 @@ void TerminalFrontEnd::Release() {
     WriteRaw(meta_off_bytes_);
     meta_on_ = false;
   }
+  if (pixels_) WriteRaw(pixels_->Remove());  // images kept by the terminal
   endwin();
   if (signals_) signals_->ClearCrashRestore();
 }
@@ -335,6 +343,7 @@ void TerminalFrontEnd::FollowSize() {
     resizeterm(ws.ws_row, ws.ws_col);
   }
   PlaceScreen();
+  if (pixels_) pixels_->FollowWindow(config_.out_fd);
   ForceRedraw();
 }
 
@@ -350,6 +359,7 @@ void TerminalFrontEnd::ForceRedraw() {
   cursor_row_ = cursor_col_ = -1;
   werase(stdscr);
   clearok(curscr, TRUE);
+  if (pixels_) pixels_->Forget();
 }
 
 bool TerminalFrontEnd::LargeEnough() const {
@@ -376,7 +386,8 @@ void TerminalFrontEnd::Block(int timeout_ms) {
 }
 
 std::vector<RawInput> TerminalFrontEnd::ReadBatch() {
-  std::vector<RawInput> batch;
+  std::vector<RawInput> batch = std::move(typed_ahead_);
+  typed_ahead_.clear();
   for (;;) {
     wint_t ch = 0;
     int r = OK;
@@ -403,7 +414,7 @@ std::vector<RawInput> TerminalFrontEnd::ReadBatch() {
     batch.push_back(RawInput{r == KEY_CODE_YES ? RawInput::Kind::kKey : RawInput::Kind::kChar,
                              static_cast<std::uint32_t>(ch)});
   }
-  return batch;
+  return late_answers_.Filter(std::move(batch));
 }
 
 void TerminalFrontEnd::ReadInput(pc::Machine& m) {
@@ -470,6 +481,14 @@ void TerminalFrontEnd::Present(pc::Machine& m) {
   }
   const pc::Video& video = m.video;
   const pc::MouseDriver& mouse = m.mouse;
+  // Graphics mode in pixels: the cells under the picture stay blank; a text
+  // screen first clears the picture away.
+  const Placement placement{row_offset_, col_offset_, rows_shown_, LINES};
+  const int pixel_rows = pixels_ && video.mode() == 2 ? pixels_->PixelRows(placement) : 0;
+  if (pixels_ && video.mode() != 2 && pixels_->shown()) {
+    WriteRaw(pixels_->Remove());
+    ForceRedraw();
+  }
   const bool mouse_visible = mouse.cursor_shown();
   // Graphics mode has two colours. Where the bright half of the palette
   // needs bold, its lit cells stay in plain white: ncurses goes back to
@@ -484,10 +503,12 @@ void TerminalFrontEnd::Present(pc::Machine& m) {
       mouse_visible != shown_mouse_visible_ ||
       (mouse_visible && (mouse.x() / 8 != shown_mouse_x_ || mouse.y() / 8 != shown_mouse_y_));
   bool changed = false;
+  const bool pixels_due = pixel_rows > 0 && dirty;
   if (dirty) {
     for (int r = 0; r < rows_shown_; ++r) {
       for (int c = 0; c < kCols; ++c) {
-        const ViewCell v = ViewAt(video, &mouse, r, c, style_);
+        const ViewCell v =
+            r < pixel_rows ? ViewCell{U' ', kGraphicsAttr} : ViewAt(video, &mouse, r, c, style_);
         ViewCell& shown = shown_[static_cast<std::size_t>(r * kCols + c)];
         if (shown_valid_ && v == shown) continue;
         PutCell(r, c, v);
@@ -523,6 +544,7 @@ void TerminalFrontEnd::Present(pc::Machine& m) {
     wnoutrefresh(stdscr);
     doupdate();
   }
+  if (pixels_due) WriteRaw(pixels_->Update(video, &mouse, placement));
   EnableMouse();
 }
 

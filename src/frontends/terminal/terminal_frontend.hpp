@@ -14,7 +14,9 @@
 
 #include "frontends/common/signal_guard.hpp"
 #include "frontends/terminal/cell_view.hpp"
+#include "frontends/terminal/graphics_probe.hpp"
 #include "frontends/terminal/input_decoder.hpp"
+#include "frontends/terminal/pixel_screen.hpp"
 #include "frontends/terminal/terminfo_query.hpp"
 #include "pc/frontend.hpp"
 #include "pc/machine.hpp"
@@ -28,6 +30,7 @@ struct TerminalConfig {
   int out_fd = 1;
   std::string term;  // terminal type; empty: $TERM
   Charset charset = Charset::kLocale;
+  GraphicsChoice graphics = GraphicsChoice::kAuto;
 };
 
 class TerminalFrontEnd final : public pc::FrontEnd {
@@ -115,6 +118,10 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // Polls in a row that found input ready where there was none to read: the
   // input has ended or failed.
   int empty_polls_ = 0;
+  // Graphics mode in pixels, where the terminal shows images.
+  std::unique_ptr<PixelScreen> pixels_;
+  std::vector<RawInput> typed_ahead_;
+  LateAnswerFilter late_answers_;
   bool colours_ = false;
   bool colours16_ = false;
   int normal_fg_ = 7;

@@ -1,0 +1,78 @@
+// What the terminal can show besides characters, asked of the terminal
+// itself: sixel images (primary device attributes with 4), the kitty
+// graphics protocol (an answer to its query), and the size of a cell in
+// pixels. Also the filter for answers that come after the wait for them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontends/terminal/input_decoder.hpp"
+
+namespace quillon::terminal {
+
+// How graphics mode is drawn: true pixels by whichever protocol the
+// terminal answers to (else characters), by one protocol, or in characters.
+enum class GraphicsChoice { kAuto, kSixel, kKitty, kBraille, kBlocks };
+
+// "auto", "sixel", "kitty", "braille" or "blocks"; nullopt for anything else.
+std::optional<GraphicsChoice> ParseGraphicsChoice(std::string_view name);
+
+struct TerminalAnswers {
+  bool attributes = false;  // the primary device attributes came
+  bool sixel = false;
+  bool kitty = false;
+  int cell_width = 0, cell_height = 0;      // CSI 16 t, 0 when not told
+  int window_width = 0, window_height = 0;  // CSI 14 t, 0 when not told
+  // Everything that was no answer, as it came: keys typed ahead.
+  std::string typed;
+};
+
+// The questions, in the order the answers are read: the kitty query (when
+// asked for), the cell and window sizes, and last the device attributes,
+// which every terminal answers, so that their answer ends the wait.
+std::string GraphicsQueries(bool kitty);
+
+// Reads the answers out of the terminal's input as it comes.
+class AnswerReader {
+ public:
+  void Feed(std::string_view bytes);
+  // The device attributes have come: nothing more is waited for.
+  bool done() const { return answers_.attributes; }
+  // The answers, with what was left half read taken as typed.
+  TerminalAnswers Finish();
+
+ private:
+  void Take(std::string_view sequence);
+  std::string pending_;
+  TerminalAnswers answers_;
+};
+
+// Sends the questions to out_fd and reads in_fd until the device attributes
+// come or timeout_ms have passed.
+TerminalAnswers AskTerminal(int in_fd, int out_fd, bool kitty, int timeout_ms);
+
+// Typed bytes as ncurses would hand them over: key sequences it knows as
+// their key codes, the rest as characters (UTF-8 decoded).
+std::vector<RawInput> TypedInput(std::string_view bytes);
+
+// Drops the terminal's answers that arrive after the wait for them (device
+// attributes, sizes, the kitty reply) from the input, so that they are not
+// taken as keys.
+class LateAnswerFilter {
+ public:
+  void Arm() { armed_ = true; }
+  bool armed() const { return armed_; }
+  std::vector<RawInput> Filter(std::vector<RawInput> batch);
+
+ private:
+  enum class State { kIdle, kEsc, kCsi, kApc, kApcEsc };
+  bool armed_ = false;
+  State state_ = State::kIdle;
+  std::vector<RawInput> held_;
+  std::string params_;
+};
+
+}  // namespace quillon::terminal

@@ -1,0 +1,284 @@
+#include "frontends/terminal/pixel_screen.hpp"
+
+#include <sys/ioctl.h>
+
+#include <algorithm>
+
+#include "frontends/common/picture.hpp"
+#include "frontends/terminal/kitty.hpp"
+#include "frontends/terminal/sixel.hpp"
+
+namespace quillon::terminal {
+
+namespace {
+
+constexpr int kW = pc::Video::kWidth;
+constexpr int kH = pc::Video::kHeight;
+constexpr int kCols = pc::Video::kCols;
+constexpr int kRows = pc::Video::kRows;
+// Dirty cells closer than this on a row go into one image: a few clean
+// cells cost less than another image's header.
+constexpr int kJoinGap = 4;
+// Kitty images kept before the picture is sent again as one.
+constexpr int kMostImages = 64;
+// The answers to the questions come within this on any link but the
+// slowest; later ones are filtered from the input.
+constexpr int kAnswerTimeoutMs = 200;
+
+const std::uint32_t kPalette[2] = {frontends::kCgaPalette[0], frontends::kCgaPalette[15]};
+
+std::string CursorTo(int row, int col) {
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+}
+
+bool Usable(int w, int h) {
+  return w > 0 && h > 0 && w <= 256 && h <= 256;
+}
+
+// The cell's size by the window's size in pixels, {0, 0} where the
+// terminal does not tell it.
+CellSize WindowCell(int fd) {
+  winsize ws{};
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return {0, 0};
+  const int w = ws.ws_xpixel / ws.ws_col, h = ws.ws_ypixel / ws.ws_row;
+  return Usable(w, h) ? CellSize{w, h} : CellSize{0, 0};
+}
+
+int Scaled(int cell, int bitmap, int cells) {
+  // Whole multiples of the bitmap where a cell has room for 8 pixels, else
+  // the cells' own size.
+  return cell >= 8 ? bitmap * (cell / 8) : cells * cell;
+}
+
+}  // namespace
+
+PixelScreen::PixelScreen(PixelProtocol protocol, CellSize cell)
+    : protocol_(protocol),
+      cell_(cell),
+      width_(Scaled(cell.width, kW, kCols)),
+      height_(Scaled(cell.height, kH, kRows)),
+      sent_(static_cast<std::size_t>(kW) * kH, 0),
+      wanted_(static_cast<std::size_t>(kW) * kH, 0) {}
+
+int PixelScreen::PixelRows(const Placement& at) const {
+  int cells = std::min(at.rows, kRows);
+  if (protocol_ == PixelProtocol::kSixel) cells = std::min(cells, at.terminal_rows - 1 - at.top);
+  int rows = 0;
+  while (rows < kRows && OutY(8 * (rows + 1)) <= cells * cell_.height) ++rows;
+  return rows;
+}
+
+void PixelScreen::FollowWindow(int fd) {
+  const CellSize now = WindowCell(fd);
+  if (now.width == 0 || (now.width == window_cell_.width && now.height == window_cell_.height)) {
+    return;
+  }
+  const bool first = window_cell_.width == 0;
+  window_cell_ = now;
+  if (first) return;  // the size from the start stands until the font changes
+  cell_ = now;
+  width_ = Scaled(cell_.width, kW, kCols);
+  height_ = Scaled(cell_.height, kH, kRows);
+  Forget();
+}
+
+void PixelScreen::Forget() {
+  std::fill(sent_.begin(), sent_.end(), 0);
+  images_ = 0;
+  lit_ = false;
+}
+
+bool PixelScreen::shown() const {
+  return images_ > 0 || lit_;
+}
+
+std::string PixelScreen::Remove() {
+  if (protocol_ != PixelProtocol::kKitty || images_ == 0) return {};
+  Forget();
+  return KittyDeleteAll();
+}
+
+std::string PixelScreen::Update(const pc::Video& video, const pc::MouseDriver* mouse,
+                                const Placement& at) {
+  if (!(at == placed_)) {
+    // Moved: the terminal has been cleared for the new place.
+    Forget();
+    placed_ = at;
+  }
+  const auto& bitmap = video.bitmap();
+  for (std::size_t i = 0; i < bitmap.size(); ++i) wanted_[i] = bitmap[i] != 0 ? 1 : 0;
+  if (mouse != nullptr && mouse->cursor_shown()) {
+    const int row = mouse->y() / 8, col = mouse->x() / 8;
+    for (int y = row * 8; y < row * 8 + 8 && y < kH; ++y) {
+      for (int x = col * 8; x < col * 8 + 8 && x < kW; ++x) {
+        wanted_[static_cast<std::size_t>(y) * kW + x] ^= 1;
+      }
+    }
+  }
+  if (wanted_ == sent_) return {};
+  const int rows = PixelRows(at);
+  std::string out =
+      "\x1b"
+      "7";  // the cursor and attributes, restored at the end
+  if (std::find(wanted_.begin(), wanted_.end(), 1) == wanted_.end()) {
+    // All dark (the screen cleared): erasing the terminal costs less than
+    // any picture, and takes every image with it.
+    out += Remove() +
+           "\x1b[40m\x1b[2J\x1b"
+           "8";
+    Forget();
+    return out;
+  }
+  // Which cells changed.
+  std::vector<bool> dirty(static_cast<std::size_t>(kRows) * kCols, false);
+  for (int y = 0; y < rows * 8; ++y) {
+    const std::size_t base = static_cast<std::size_t>(y) * kW;
+    for (int x = 0; x < kW; ++x) {
+      if (wanted_[base + x] != sent_[base + x])
+        dirty[static_cast<std::size_t>(y / 8) * kCols + x / 8] = true;
+    }
+  }
+  struct Rect {
+    int row0, row1, col0, col1;
+  };
+  std::vector<Rect> pieces;
+  for (int r = 0; r < rows;) {
+    const auto row_dirty = [&](int row) {
+      return std::any_of(dirty.begin() + row * kCols, dirty.begin() + (row + 1) * kCols,
+                         [](bool d) { return d; });
+    };
+    if (!row_dirty(r)) {
+      ++r;
+      continue;
+    }
+    int end = r + 1;
+    while (end < rows && row_dirty(end)) ++end;
+    // The band's columns with a change in any of its rows, in runs.
+    std::vector<bool> cols(kCols, false);
+    for (int row = r; row < end; ++row) {
+      for (int c = 0; c < kCols; ++c) {
+        if (dirty[static_cast<std::size_t>(row) * kCols + c])
+          cols[static_cast<std::size_t>(c)] = true;
+      }
+    }
+    for (int c = 0; c < kCols;) {
+      if (!cols[static_cast<std::size_t>(c)]) {
+        ++c;
+        continue;
+      }
+      int last = c;
+      for (int k = c + 1; k < kCols && k <= last + kJoinGap + 1; ++k) {
+        if (cols[static_cast<std::size_t>(k)]) last = k;
+      }
+      pieces.push_back(Rect{r, end, c, last + 1});
+      c = last + 1;
+    }
+    r = end;
+  }
+  if (protocol_ == PixelProtocol::kKitty &&
+      images_ + static_cast<int>(pieces.size()) > kMostImages) {
+    // Too many images kept: the whole picture again, as one.
+    out += Remove();
+    pieces.assign(1, Rect{0, rows, 0, kCols});
+  }
+  if (pieces.empty()) return {};
+  for (const Rect& p : pieces) out += Piece(p.row0, p.row1, p.col0, p.col1, at);
+  return out +
+         "\x1b"
+         "8";
+}
+
+std::string PixelScreen::Piece(int row0, int row1, int col0, int col1, const Placement& at) {
+  // The piece's pixels on the terminal, from the top left corner of the
+  // cell it starts in.
+  const int x0 = OutX(8 * col0), x1 = OutX(8 * col1);
+  const int y0 = OutY(8 * row0), y1 = OutY(8 * row1);
+  const int cell_col = x0 / cell_.width, cell_row = y0 / cell_.height;
+  const int ox = cell_col * cell_.width, oy = cell_row * cell_.height;
+  const int w = x1 - ox, h = y1 - oy;
+  const auto source = [&](int x, int y) {
+    return static_cast<std::size_t>(y * kH / height_) * kW +
+           static_cast<std::size_t>(x * kW / width_);
+  };
+  std::string image;
+  if (protocol_ == PixelProtocol::kSixel) {
+    // Only the pixels that change; the rest stays as the terminal has it.
+    std::vector<std::uint8_t> paint(static_cast<std::size_t>(w) * h, kSixelKeep);
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const std::size_t s = source(x, y);
+        if (wanted_[s] != sent_[s])
+          paint[static_cast<std::size_t>(y - oy) * w + (x - ox)] =
+              static_cast<std::uint8_t>(1 + wanted_[s]);
+      }
+    }
+    image = EncodeSixel(w, h, paint, kPalette);
+  } else {
+    frontends::Image img;
+    img.width = w;
+    img.height = h;
+    img.rgb.resize(static_cast<std::size_t>(w) * h * 3);
+    for (int y = oy; y < y1; ++y) {
+      for (int x = ox; x < x1; ++x) {
+        const std::uint32_t rgb = kPalette[wanted_[source(x, y)]];
+        std::uint8_t* p = &img.rgb[(static_cast<std::size_t>(y - oy) * w + (x - ox)) * 3];
+        p[0] = static_cast<std::uint8_t>(rgb >> 16);
+        p[1] = static_cast<std::uint8_t>(rgb >> 8);
+        p[2] = static_cast<std::uint8_t>(rgb);
+      }
+    }
+    image = KittyImage(next_image_++, img);
+    ++images_;
+  }
+  for (int y = 8 * row0; y < 8 * row1; ++y) {
+    const auto from = wanted_.begin() + y * kW + 8 * col0;
+    lit_ = lit_ || std::find(from, from + 8 * (col1 - col0), 1) != from + 8 * (col1 - col0);
+    std::copy_n(wanted_.begin() + y * kW + 8 * col0, 8 * (col1 - col0),
+                sent_.begin() + y * kW + 8 * col0);
+  }
+  return CursorTo(at.top + cell_row, at.left + cell_col) + image;
+}
+
+GraphicsSetup SetUpGraphics(GraphicsChoice choice, const std::string& term, int in_fd, int out_fd,
+                            GraphicsStyle text_style) {
+  GraphicsSetup setup;
+  setup.style = choice == GraphicsChoice::kBraille  ? GraphicsStyle::kBraille
+                : choice == GraphicsChoice::kBlocks ? GraphicsStyle::kBlocks
+                                                    : text_style;
+  if (choice == GraphicsChoice::kBraille || choice == GraphicsChoice::kBlocks) return setup;
+  // The Linux console shows no images; GNU screen takes the kitty query for
+  // its status line.
+  if (choice == GraphicsChoice::kAuto && term.starts_with("linux")) return setup;
+  const bool ask_kitty =
+      choice != GraphicsChoice::kSixel && !term.starts_with("screen") && !term.starts_with("tmux");
+  const TerminalAnswers answers = AskTerminal(in_fd, out_fd, ask_kitty, kAnswerTimeoutMs);
+  setup.typed = TypedInput(answers.typed);
+  setup.answers_late = !answers.attributes;
+  std::optional<PixelProtocol> protocol;
+  if (choice == GraphicsChoice::kSixel || (choice == GraphicsChoice::kAuto && answers.sixel)) {
+    protocol = PixelProtocol::kSixel;
+  } else if (choice == GraphicsChoice::kKitty ||
+             (choice == GraphicsChoice::kAuto && answers.kitty)) {
+    protocol = PixelProtocol::kKitty;
+  }
+  if (!protocol) return setup;
+  // The cell's size: as the terminal tells it, else from the window's size
+  // in pixels, else that of the PC's own text mode.
+  CellSize cell;
+  const CellSize window = WindowCell(out_fd);
+  winsize ws{};
+  const bool have_ws = ioctl(out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0;
+  if (Usable(answers.cell_width, answers.cell_height)) {
+    cell = {answers.cell_width, answers.cell_height};
+  } else if (window.width > 0) {
+    cell = window;
+  } else if (have_ws &&
+             Usable(answers.window_width / ws.ws_col, answers.window_height / ws.ws_row)) {
+    cell = {answers.window_width / ws.ws_col, answers.window_height / ws.ws_row};
+  }
+  setup.pixels = std::make_unique<PixelScreen>(*protocol, cell);
+  setup.pixels->FollowWindow(out_fd);  // the window's cell size as it is now
+  return setup;
+}
+
+}  // namespace quillon::terminal
