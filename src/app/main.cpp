@@ -27,6 +27,9 @@ const char kUsage[] =
     "  --snapshot=FILE     headless: write the last screen to FILE (.png or text)\n"
     "  --no-mouse          run without a mouse driver\n"
     "  --no-sound          keep the speaker silent\n"
+    "  --capture-dir=DIR   where Ctrl+F5 puts screenshots\n"
+    "  --record=FILE       record the input as a headless script\n"
+    "  --wav=FILE          write the speaker to a WAV file\n"
     "  --help              show this help\n"
     "  --version           show the version\n";
 
@@ -66,6 +69,10 @@ std::optional<quillon::SessionOptions> ParseOptions(int argc, char** argv, int& 
       script = a.substr(9);
     } else if (a.rfind("--snapshot=", 0) == 0) {
       o.snapshots.push_back(a.substr(11));
+    } else if (a.rfind("--capture-dir=", 0) == 0 || a.rfind("--record=", 0) == 0 ||
+               a.rfind("--wav=", 0) == 0) {
+      const std::size_t eq = a.find('=');
+      (a[2] == 'c' ? o.capture_dir : a[2] == 'r' ? o.record : o.wav) = a.substr(eq + 1);
     } else {
       std::fprintf(stderr, "quillon: unknown option \"%s\"\nTry \"quillon --help\".\n", a.c_str());
       return std::nullopt;
@@ -97,6 +104,6 @@ int main(int argc, char** argv) {
     return session.Run();
   } catch (const quillon::SessionError& e) {
     std::fprintf(stderr, "quillon: %s\n", e.what());
-    return kUsageStatus;
+    return e.status();
   }
 }

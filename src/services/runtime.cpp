@@ -213,7 +213,8 @@ void Runtime::Play(std::string_view music) {
   const std::vector<pc::Note> notes = pc::ParseMusic(music);
   pc::Nanos t = m_.clock().Now();
   for (const pc::Note& note : notes) {
-    if (note.frequency_hz > 0 && m_.speaker()) m_.speaker()->Tone(note.frequency_hz, note.sounding);
+    if (note.frequency_hz > 0 && m_.speaker())
+      m_.speaker()->Tone(note.frequency_hz, t, note.sounding);
     t += note.length();
     WaitUntil(t);
   }

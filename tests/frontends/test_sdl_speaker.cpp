@@ -62,12 +62,13 @@ TEST(SdlSpeaker, OneClickIsASquareWaveOfNote84ThenSilence) {
   const std::string file = (dir.path() / "speaker.raw").string();
   ScopedEnv driver("SDL_AUDIODRIVER", "disk");
   ScopedEnv out("SDL_DISKAUDIOFILE", file);
-  auto speaker = audio::CreateSdlSpeaker();
+  pc::MonotonicClock clock;
+  auto speaker = audio::CreateSdlSpeaker(clock);
   ASSERT_NE(speaker, nullptr);
 
   const std::vector<pc::Note> notes = pc::ParseMusic("t240l64n84");
   ASSERT_EQ(notes.size(), 1u);
-  speaker->Tone(notes[0].frequency_hz, notes[0].sounding);
+  speaker->Tone(notes[0].frequency_hz, clock.Now(), notes[0].sounding);
 
   // The driver writes in real time; wait until the click and 50 ms of what
   // follows it are in the file.
@@ -103,10 +104,11 @@ TEST(SdlSpeaker, OneClickIsASquareWaveOfNote84ThenSilence) {
 
 TEST(SdlSpeaker, NoAudioDeviceGivesASilentSinkThatKeepsWorking) {
   ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
-  auto speaker = audio::CreateSdlSpeaker();
+  pc::MonotonicClock clock;
+  auto speaker = audio::CreateSdlSpeaker(clock);
   ASSERT_NE(speaker, nullptr);
-  speaker->Tone(440, 10'000'000);
-  speaker->Tone(0, 0);
+  speaker->Tone(440, clock.Now(), 10'000'000);
+  speaker->Tone(0, clock.Now(), 0);
 }
 
 }  // namespace

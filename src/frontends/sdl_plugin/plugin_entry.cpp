@@ -16,8 +16,8 @@ QUILLON_EXPORT quillon::pc::FrontEnd* quillon_sdl_create_window(quillon::pc::Mac
   return quillon::window::CreateWindowFrontEnd(*m, *error).release();
 }
 
-QUILLON_EXPORT quillon::pc::SpeakerSink* quillon_sdl_create_speaker() {
-  return quillon::audio::CreateSdlSpeaker().release();
+QUILLON_EXPORT quillon::pc::SpeakerSink* quillon_sdl_create_speaker(quillon::pc::Clock* clock) {
+  return quillon::audio::CreateSdlSpeaker(*clock).release();
 }
 
 }  // extern "C"
