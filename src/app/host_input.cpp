@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -102,11 +103,25 @@ bool HostInput::OpenRecord(const std::string& path, const std::string& tail, std
   return true;
 }
 
+void HostInput::WaitEnds(pc::Nanos deadline) {
+  in_wait_ = false;
+  const pc::Nanos now = m_.clock().Now();
+  // A replay's wait ends at its deadline, or at the event that ended it.
+  wake_ = now >= deadline ? deadline : delivered_ ? last_stamp_ : now;
+  wake_ = std::max(wake_, last_stamp_);
+}
+
 void HostInput::Record(const std::string& event) {
   if (record_fd_ < 0) return;
-  char when[32];
-  std::snprintf(when, sizeof when, "@%.6f ",
-                static_cast<double>(m_.clock().Now()) / static_cast<double>(pc::kNanosPerSecond));
+  // A wait ends with the input it took, all of it at once, as a replay's
+  // wait that ends at the first of them.
+  const pc::Nanos t =
+      in_wait_ ? (delivered_ ? last_stamp_ : std::max(m_.clock().Now(), last_stamp_)) : wake_;
+  last_stamp_ = t;
+  delivered_ = true;
+  char when[40];
+  std::snprintf(when, sizeof when, "@%lld.%09lld ", static_cast<long long>(t / pc::kNanosPerSecond),
+                static_cast<long long>(t % pc::kNanosPerSecond));
   const std::string line = when + event + "\n";
   // One write a line, with the file opened for appending: a run killed at
   // any moment leaves whole lines. A record that cannot be written does not

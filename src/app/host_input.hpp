@@ -68,6 +68,14 @@ class HostInput final : public pc::InputTap {
   void Press(int mask) override;
   void Release(int mask) override;
 
+  // The program's waits, as WaitWatch sees them. A record gives each event
+  // the time at which a replay on virtual time, where the program's own
+  // work takes no time, has the program where it took the event: the
+  // moment the first input of a wait came (the rest of that wait's input
+  // with it), else the end of the last wait.
+  void WaitBegins() { in_wait_ = true, delivered_ = false; }
+  void WaitEnds(pc::Nanos deadline);
+
  private:
   void Screenshot();
   void ToggleMute();
@@ -79,6 +87,36 @@ class HostInput final : public pc::InputTap {
   std::string capture_dir_;
   SpeakerOutputs* speaker_;
   int record_fd_ = -1;
+  bool in_wait_ = false;
+  bool delivered_ = false;  // an event came during this wait
+  pc::Nanos last_stamp_ = 0;
+  pc::Nanos wake_ = 0;  // when the last wait ended, as a replay has it
+};
+
+// The machine's front end with its waits reported to the host input.
+class WaitWatch final : public pc::FrontEnd {
+ public:
+  WaitWatch(pc::FrontEnd& inner, HostInput& host) : inner_(inner), host_(host) {}
+  void Pump(pc::Machine& m) override { inner_.Pump(m); }
+  void Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) override {
+    host_.WaitBegins();
+    try {
+      inner_.Wait(m, deadline, for_input);
+    } catch (...) {
+      host_.WaitEnds(deadline);
+      throw;
+    }
+    host_.WaitEnds(deadline);
+  }
+  void Release() override { inner_.Release(); }
+  void Reacquire() override { inner_.Reacquire(); }
+  bool HasPointer() const override { return inner_.HasPointer(); }
+  void Finish(pc::Machine& m) override { inner_.Finish(m); }
+  void ShowNotice(const std::string& text) override { inner_.ShowNotice(text); }
+
+ private:
+  pc::FrontEnd& inner_;
+  HostInput& host_;
 };
 
 // The name under which a headless script gives key (a PC key string): a

@@ -62,6 +62,10 @@ Session::Session(SessionOptions options, const FrontEndKind& kind)
       !host_input_->OpenRecord(options_.record, options_.command_tail, why))
     throw SessionError("cannot write \"" + options_.record + "\": " + why,
                        pc::exit_status::kOutput);
+  if (!options_.record.empty()) {
+    wait_watch_ = std::make_unique<WaitWatch>(*frontend_, *host_input_);
+    machine_->SetFrontEnd(wait_watch_.get());
+  }
   machine_->SetInputTap(host_input_.get());
   program_ = std::make_unique<Program>(*runtime_, menu_, choice_);
 }

@@ -91,6 +91,7 @@ class Session {
   std::unique_ptr<pc::FrontEnd> frontend_;
   std::unique_ptr<SpeakerOutputs> speaker_;
   std::unique_ptr<HostInput> host_input_;
+  std::unique_ptr<WaitWatch> wait_watch_;
   std::unique_ptr<Runtime> runtime_;
   MenuState menu_;
   ChoiceState choice_;
