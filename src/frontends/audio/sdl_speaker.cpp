@@ -19,12 +19,12 @@ namespace {
 // The stream runs this far behind the machine clock: a tone given to the
 // sink at its start time is still ahead of the samples the device asks for
 // next, with room for the device's callbacks to come late by that much.
-constexpr pc::Nanos kLead = 25'000'000;
-// When the stream is off the clock by more than this (a stalled or hurried
-// device), it is set back to kLead behind.
+constexpr pc::Nanos kLead = 50'000'000;
+// When the stream is off the clock by more than this (a stalled device, or
+// one that took a burst of buffers), it is set back to kLead behind.
 constexpr pc::Nanos kSlip = 60'000'000;
 // Samples a callback fills: about 5 ms.
-constexpr int kBufferSamples = 256;
+constexpr int kBufferSamples = 1024;
 // How long the program waits at its end for the device to be closed before
 // it leaves that to the background (a sound server that does not answer).
 constexpr auto kCloseWait = std::chrono::milliseconds(500);
