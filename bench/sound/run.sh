@@ -72,18 +72,21 @@ for mode in sound no-sound; do
     $((q1 - q0)) $((p1 - p0)) "$hz" $mode
 done
 
-echo "sound server stopped (SIGSTOP): time to the title's first frame"
-kill -STOP "$pa"
-t0=$(date +%s%N)
-start
-if wait_for "T" 300; then
-  t1=$(date +%s%N)
-  echo "  $(( (t1 - t0) / 1000000 )) ms"
-else
-  echo "  no frame within 30 s"
-fi
-$tm send-keys " "; wait_for "EXIT to DOS" 50 || true; $tm send-keys 6; sleep 0.7
-$tm kill-server 2>/dev/null || true
+# The title's first letter comes after its 1 s pause.
+echo "time from the start to the title's first letter:"
+for server in running stopped; do
+  [ $server = stopped ] && kill -STOP "$pa"
+  t0=$(date +%s%N)
+  start
+  if wait_for "T" 300; then
+    t1=$(date +%s%N)
+    echo "  server $server: $(( (t1 - t0) / 1000000 )) ms"
+  else
+    echo "  server $server: no letter within 30 s"
+  fi
+  $tm send-keys " "; wait_for "EXIT to DOS" 50 || true; $tm send-keys 6; sleep 0.7
+  $tm kill-server 2>/dev/null || true
+done
 kill -CONT "$pa"
 
 echo "the title's clicks as played, recorded from the null sink's monitor:"

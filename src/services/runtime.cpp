@@ -213,9 +213,10 @@ void Runtime::Play(std::string_view music) {
   Active();
   const std::vector<pc::Note> notes = pc::ParseMusic(music);
   // Music that follows a pause (the title's click after each letter) is due
-  // when the pause ended: on a real clock the wake-up comes a little late,
-  // and the lateness is the system's, not the program's.
-  constexpr pc::Nanos kWakeUp = 2'000'000;
+  // when the pause ended: on a real clock the wake-up comes late, by up to
+  // a few milliseconds on a busy machine, and the lateness is the system's,
+  // not the program's.
+  constexpr pc::Nanos kWakeUp = 20'000'000;
   const pc::Nanos now = m_.clock().Now();
   pc::Nanos t = waited_until_ >= 0 && now - waited_until_ < kWakeUp ? waited_until_ : now;
   for (const pc::Note& note : notes) {

@@ -20,9 +20,14 @@ namespace {
 // sink at its start time is still ahead of the samples the device asks for
 // next, with room for the device's callbacks to come late by that much.
 constexpr pc::Nanos kLead = 50'000'000;
-// When the stream is off the clock by more than this (a stalled device, or
-// one that took a burst of buffers), it is set back to kLead behind.
+// When the stream is off the clock by more than this, it is set back to
+// kLead behind at the next moment without notes.
 constexpr pc::Nanos kSlip = 60'000'000;
+// Tones that have waited this long for a device that does not play are
+// dropped, so that sound never lags the picture by more.
+// A rest: this long after the last note's end.
+constexpr pc::Nanos kRest = 200'000'000;
+constexpr pc::Nanos kStale = 2 * pc::kNanosPerSecond;
 // Samples a callback fills: about 5 ms.
 constexpr int kBufferSamples = 1024;
 // How long the program waits at its end for the device to be closed before
@@ -45,6 +50,7 @@ struct Shared {
   std::condition_variable wake;
   std::deque<PendingTone> tones;
   pc::Nanos quiet_from = 0;  // the end of the last tone (or the device's opening)
+  pc::Nanos last_end = 0;    // the end of the last tone
   bool want_open = true;     // the first note follows soon after the start
   bool open = false;
   bool unavailable = false;  // no device: every tone is dropped
@@ -110,9 +116,25 @@ void Fill(void* user, Uint8* bytes, int len) {
   if (s.stop) return;
   const pc::Nanos target = s.clock.Now() - kLead;
   const pc::Nanos at = s.base + Time(s.position);
-  if (!s.anchored || at < target - kSlip || at > target + kSlip) {
-    s.base = target - Time(s.position);
+  if (!s.anchored && s.position == 0) {
+    // The first buffer after opening is silence: a sound server may play it
+    // and then wait for a while before it asks for more (PulseAudio does on
+    // a sink that was idle), which would split a note.
+    s.position = n;
+    return;
+  }
+  if (!s.anchored) {
+    // Tones that waited for the device to open keep their spacing: the
+    // stream starts at the first of them, behind the clock if need be.
+    pc::Nanos first = target;
+    for (const PendingTone& t : s.tones) first = std::min(first, t.start);
+    s.base = first - Time(s.position);
     s.anchored = true;
+  } else if ((at < target - kSlip || at > target + kSlip) && s.tones.empty() &&
+             at > s.last_end + kRest) {
+    // Off the clock (a device that started late, stalled or took a burst
+    // of buffers): set back in a rest, where it breaks no rhythm.
+    s.base = target - Time(s.position);
   }
   const std::int64_t from = s.position, to = s.position + n;
   for (PendingTone& t : s.tones) {
@@ -168,13 +190,19 @@ void Run(std::shared_ptr<Shared> shared) {
       s.anchored = false;
       s.position = 0;
       if (s.stop) break;
-      s.quiet_from = std::max(s.quiet_from, s.clock.Now());
+      // Open, it stays so for a second more than when idle, so that the
+      // first note, which follows the program's start soon, finds it open.
+      s.quiet_from = std::max(s.quiet_from, s.clock.Now() + kIdleClose);
       lock.unlock();
       SDL_PauseAudioDevice(device, 0);
       lock.lock();
       continue;
     }
-    if (s.open && s.tones.empty() && s.clock.Now() >= s.quiet_from + kIdleClose) {
+    // Closed only once the stream has played the last note (it may run
+    // behind the clock after a slow start), as closing drops what the
+    // device still holds.
+    if (s.open && s.tones.empty() && s.clock.Now() >= s.quiet_from + kIdleClose &&
+        s.base + Time(s.position) > s.last_end + kRest) {
       lock.unlock();
       SDL_CloseAudioDevice(device);  // waits for a callback under way
       device = 0;
@@ -232,14 +260,14 @@ class SdlSpeaker final : public pc::SpeakerSink {
     Shared& s = *shared_;
     const std::lock_guard lock(s.mutex);
     if (s.unavailable) return;
-    // Tones queued further behind than this are stale (the device stalled
-    // or is still opening); they are dropped so that sound never lags the
-    // picture.
+    // Tones still waiting after kStale are stale (the device stalled or
+    // is slow to open).
     const pc::Nanos now = s.clock.Now();
     std::erase_if(s.tones,
-                  [now](const PendingTone& t) { return t.first < 0 && t.start < now - kSlip; });
+                  [now](const PendingTone& t) { return t.first < 0 && t.start < now - kStale; });
     s.tones.push_back({frequency_hz, start, Samples(duration)});
     s.quiet_from = std::max(s.quiet_from, start + duration);
+    s.last_end = std::max(s.last_end, start + duration);
     if (!s.open) {
       s.want_open = true;
       s.wake.notify_all();
