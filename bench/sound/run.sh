@@ -6,6 +6,7 @@
 # clicks as the server played them, recorded in real time from the sink's
 # monitor.
 #   bench/sound/run.sh [quillon binary]     (default: build/release/quillon)
+# SECONDS_IDLE (default 20) sets the idle measurement's length.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -37,8 +38,8 @@ until pactl info >/dev/null 2>&1; do
   i=$((i + 1)); [ $i -lt 100 ] || { echo "PulseAudio did not start" >&2; cat "$work/pulse.log" >&2; exit 1; }
   sleep 0.1
 done
-hz=$(getconf CLK_TCK)
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# CPU time in ns of all the threads of a process.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ns += $1} END {printf "%d", ns}'; }
 
 # Starts quillon in a fresh copy of the demo package on an 80 x 25 tmux pane.
 start() {
@@ -57,19 +58,20 @@ wait_for() {  # text, timeout in tenths of a second
   done
 }
 
-echo "idle menu, CPU of one core over 10 s (after 2 s on the menu):"
+idle=${SECONDS_IDLE:-20}
+echo "idle menu, CPU of one core over $idle s (after 2 s on the menu):"
 for mode in sound no-sound; do
   if [ $mode = sound ]; then start; else start --no-sound; fi
   wait_for "T" 100
   $tm send-keys " "
   wait_for "EXIT to DOS" 100
   sleep 2
-  q0=$(ticks "$qpid"); p0=$(ticks "$pa")
-  sleep 10
-  q1=$(ticks "$qpid"); p1=$(ticks "$pa")
+  q0=$(cpu_ns "$qpid"); p0=$(cpu_ns "$pa")
+  sleep "$idle"
+  q1=$(cpu_ns "$qpid"); p1=$(cpu_ns "$pa")
   $tm send-keys 6
-  python3 -c "import sys; q,p,hz=map(int,sys.argv[1:4]); print(f'  {sys.argv[4]:9} quillon {q*100/hz/10:5.2f} %   pulseaudio {p*100/hz/10:5.2f} %')" \
-    $((q1 - q0)) $((p1 - p0)) "$hz" $mode
+  python3 -c "import sys; q,p,s=map(int,sys.argv[1:4]); print(f'  {sys.argv[4]:9} quillon {q/1e7/s:5.2f} %   pulseaudio {p/1e7/s:5.2f} %')" \
+    $((q1 - q0)) $((p1 - p0)) "$idle" $mode
 done
 
 # The title's first letter comes after its 1 s pause.
