@@ -200,9 +200,11 @@ void Run(std::shared_ptr<Shared> shared) {
     }
     // Closed only once the stream has played the last note (it may run
     // behind the clock after a slow start), as closing drops what the
-    // device still holds.
-    if (s.open && s.tones.empty() && s.clock.Now() >= s.quiet_from + kIdleClose &&
-        s.base + Time(s.position) > s.last_end + kRest) {
+    // device still holds; a device that has stopped playing, after kStale.
+    const pc::Nanos idle_end = s.quiet_from + kIdleClose;
+    const pc::Nanos now = s.clock.Now();
+    if (s.open && s.tones.empty() && now >= idle_end &&
+        (s.base + Time(s.position) > s.last_end + kRest || now >= idle_end + kStale)) {
       lock.unlock();
       SDL_CloseAudioDevice(device);  // waits for a callback under way
       device = 0;
@@ -214,9 +216,9 @@ void Run(std::shared_ptr<Shared> shared) {
       continue;
     }
     if (s.open) {
-      // The clock's time left is real time on a real clock.
-      const pc::Nanos left =
-          std::max<pc::Nanos>(s.quiet_from + kIdleClose - s.clock.Now(), 0) + 1'000'000;
+      // The clock's time left is real time on a real clock; past it, the
+      // stream is looked at again now and then until it has played out.
+      const pc::Nanos left = now < idle_end ? idle_end - now + 1'000'000 : 50'000'000;
       s.wake.wait_for(lock, std::chrono::nanoseconds(left));
     } else {
       s.wake.wait(lock);
