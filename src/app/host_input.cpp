@@ -87,6 +87,9 @@ HostInput::~HostInput() {
 }
 
 bool HostInput::OpenRecord(const std::string& path, const std::string& tail, std::string& error) {
+  // The replay needs the run's mouse driver too: none, where the user had
+  // no pointer.
+  const std::string mouse = m_.mouse.installed() ? "" : " --no-mouse";
   record_fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
   if (record_fd_ < 0) {
     error = std::strerror(errno);
@@ -94,8 +97,8 @@ bool HostInput::OpenRecord(const std::string& path, const std::string& tail, std
   }
   std::string head =
       "# Quillon input record: replay it with\n"
-      "#   quillon --display=headless --script=" +
-      path + (tail.empty() ? "" : " -- " + tail) + "\n";
+      "#   quillon --display=headless" +
+      mouse + " --script=" + path + (tail.empty() ? "" : " -- " + tail) + "\n";
   if (::write(record_fd_, head.data(), head.size()) != static_cast<ssize_t>(head.size())) {
     error = std::strerror(errno);
     return false;

@@ -59,7 +59,8 @@ class HostInput final : public pc::InputTap {
   HostInput& operator=(const HostInput&) = delete;
 
   // Starts the record of the user's input in path, in the headless script
-  // format; tail is the command tail, noted for the replay. False with
+  // format; tail is the command tail, noted for the replay with the mouse
+  // driver's presence (decided by now). False with
   // error set (the system's reason) when the file cannot be created.
   bool OpenRecord(const std::string& path, const std::string& tail, std::string& error);
 
