@@ -69,10 +69,12 @@ std::optional<quillon::SessionOptions> ParseOptions(int argc, char** argv, int& 
       script = a.substr(9);
     } else if (a.rfind("--snapshot=", 0) == 0) {
       o.snapshots.push_back(a.substr(11));
-    } else if (a.rfind("--capture-dir=", 0) == 0 || a.rfind("--record=", 0) == 0 ||
-               a.rfind("--wav=", 0) == 0) {
-      const std::size_t eq = a.find('=');
-      (a[2] == 'c' ? o.capture_dir : a[2] == 'r' ? o.record : o.wav) = a.substr(eq + 1);
+    } else if (a.rfind("--capture-dir=", 0) == 0) {
+      o.capture_dir = a.substr(14);
+    } else if (a.rfind("--record=", 0) == 0) {
+      o.record = a.substr(9);
+    } else if (a.rfind("--wav=", 0) == 0) {
+      o.wav = a.substr(6);
     } else {
       std::fprintf(stderr, "quillon: unknown option \"%s\"\nTry \"quillon --help\".\n", a.c_str());
       return std::nullopt;
