@@ -86,6 +86,22 @@ const OptionSpec kOptions[] = {
        c.options.graphics = v;
        return true;
      }},
+    {"capture-dir", 0, "DIR",
+     "where Ctrl+F5 puts screenshots (default: the pictures folder, else home)",
+     [](CommandLine& c, const char* v, std::FILE*) {
+       c.options.capture_dir = v;
+       return true;
+     }},
+    {"record", 0, "FILE", "record the input as a headless script, as it happens",
+     [](CommandLine& c, const char* v, std::FILE*) {
+       c.options.record = v;
+       return true;
+     }},
+    {"wav", 0, "FILE", "write the speaker to FILE as a WAV (48 kHz, 16-bit, mono)",
+     [](CommandLine& c, const char* v, std::FILE*) {
+       c.options.wav = v;
+       return true;
+     }},
     {"no-mouse", 0, nullptr, "run without a mouse driver",
      [](CommandLine& c, const char*, std::FILE*) {
        c.options.mouse = false;

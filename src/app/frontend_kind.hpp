@@ -33,7 +33,8 @@ struct FrontEndKind {
   // Whether time is virtual (a script's time) rather than the real clock.
   bool virtual_time;
   // The speaker's sound, or nullptr: silent (the notes keep their length).
-  std::unique_ptr<pc::SpeakerSink> (*speaker)();
+  // It places each tone by its start on the clock.
+  std::unique_ptr<pc::SpeakerSink> (*speaker)(pc::Clock& clock);
 };
 
 // For a kind that can run anywhere.

@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
     }
   }
   for (std::string& snapshot : o.snapshots) snapshot = Absolute(snapshot);
+  for (std::string* path : {&o.record, &o.wav, &o.capture_dir}) {
+    if (!path->empty()) *path = Absolute(*path);
+  }
   if (c.demo) {
     if (!c.directory.empty()) {
       std::fputs("quillon: --demo and --directory name two packages; give one\n", stderr);
@@ -87,6 +90,6 @@ int main(int argc, char** argv) {
     return session.Run();
   } catch (const quillon::SessionError& e) {
     std::fprintf(stderr, "quillon: %s\n", e.what());
-    return exit_status::kUsage;
+    return e.status();
   }
 }

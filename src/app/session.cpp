@@ -51,14 +51,34 @@ Session::Session(SessionOptions options, const FrontEndKind& kind)
   runtime_ = std::make_unique<Runtime>(*machine_, options_.command_tail);
   // An "HD" run plays nothing, so it opens no audio device either (nor
   // loads SDL). Without the plugin the speaker stays silent.
-  if (options_.sound && kind_->speaker != nullptr && !IsHdCommand(runtime_->CommandTail())) {
-    speaker_ = kind_->speaker();
+  std::unique_ptr<pc::SpeakerSink> device;
+  if (options_.sound && kind_->speaker != nullptr && !IsHdCommand(runtime_->CommandTail()))
+    device = kind_->speaker(*clock_);
+  std::unique_ptr<frontends::WavFile> wav;
+  std::string why;
+  if (!options_.wav.empty() && !(wav = frontends::WavFile::Create(options_.wav, why)))
+    throw SessionError("cannot write \"" + options_.wav + "\": " + why, pc::exit_status::kOutput);
+  if (device || wav) {
+    speaker_ = std::make_unique<SpeakerOutputs>(std::move(device), std::move(wav));
     machine_->SetSpeaker(speaker_.get());
   }
+  host_input_ = std::make_unique<HostInput>(
+      *machine_, options_.capture_dir.empty() ? DefaultCaptureDir() : options_.capture_dir,
+      speaker_.get());
+  if (!options_.record.empty() &&
+      !host_input_->OpenRecord(options_.record, options_.command_tail, why))
+    throw SessionError("cannot write \"" + options_.record + "\": " + why,
+                       pc::exit_status::kOutput);
+  if (!options_.record.empty()) {
+    wait_watch_ = std::make_unique<WaitWatch>(*frontend_, *host_input_);
+    machine_->SetFrontEnd(wait_watch_.get());
+  }
+  machine_->SetInputTap(host_input_.get());
   program_ = std::make_unique<Program>(*runtime_, menu_, choice_);
 }
 
 Session::~Session() {
+  machine_->SetInputTap(nullptr);
   machine_->SetSpeaker(nullptr);
   machine_->SetFrontEnd(nullptr);
 }
@@ -88,6 +108,14 @@ int Session::Run() {
   }
   frontend_->Release();
   if (fatal != 0) std::fprintf(stderr, "quillon: run-time error %d in the error handler\n", fatal);
+  if (frontends::WavFile* wav = speaker_ ? speaker_->wav() : nullptr) {
+    if (!wav->Finish(clock_->Now())) {
+      std::fprintf(stderr, "quillon: cannot write \"%s\": %s\n", wav->path().c_str(),
+                   wav->error().c_str());
+      if (status == 0 || status == pc::exit_status::kScriptUsedUp)
+        status = pc::exit_status::kOutput;
+    }
+  }
   return status;
 }
 

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "app/frontend_kind.hpp"
+#include "app/host_input.hpp"
 #include "config/choice_state.hpp"
 #include "frontends/headless/script.hpp"
 #include "menu/menu_state.hpp"
 #include "pc/clock.hpp"
+#include "pc/exit_status.hpp"
 #include "pc/frontend.hpp"
 #include "pc/machine.hpp"
 #include "pc/speaker.hpp"
@@ -40,12 +42,24 @@ struct SessionOptions {
   // Terminal: how graphics mode is drawn (auto, sixel, kitty, braille,
   // blocks).
   std::string graphics = "auto";
+  // Where Ctrl+F5 puts screenshots; empty: DefaultCaptureDir().
+  std::string capture_dir;
+  // When set: the file the user's input is recorded in (a headless script),
+  // and the WAV file the speaker is written to.
+  std::string record;
+  std::string wav;
 };
 
 // The session cannot be set up as asked (no display for a window, ...).
 class SessionError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit SessionError(const std::string& what, int status = pc::exit_status::kUsage)
+      : std::runtime_error(what), status_(status) {}
+  // The exit status of the run that ends here.
+  int status() const { return status_; }
+
+ private:
+  int status_;
 };
 
 class Session {
@@ -80,7 +94,9 @@ class Session {
   pc::VirtualClock* virtual_clock_ = nullptr;
   std::unique_ptr<pc::Machine> machine_;
   std::unique_ptr<pc::FrontEnd> frontend_;
-  std::unique_ptr<pc::SpeakerSink> speaker_;
+  std::unique_ptr<SpeakerOutputs> speaker_;
+  std::unique_ptr<HostInput> host_input_;
+  std::unique_ptr<WaitWatch> wait_watch_;
   std::unique_ptr<Runtime> runtime_;
   MenuState menu_;
   ChoiceState choice_;

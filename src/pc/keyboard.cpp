@@ -3,7 +3,9 @@
 namespace quillon::pc {
 
 bool Keyboard::Push(std::string key) {
-  if (key.empty() || key.size() > 2 || keys_.size() >= kCapacity) return false;
+  if (key.empty() || key.size() > 2) return false;
+  if (tap_ != nullptr && tap_->Key(key)) return true;
+  if (keys_.size() >= kCapacity) return false;
   keys_.push_back(std::move(key));
   return true;
 }

@@ -6,6 +6,8 @@
 #include <deque>
 #include <string>
 
+#include "pc/input_tap.hpp"
+
 namespace quillon::pc {
 
 // The key string of an extended key: code 0, then the scan code.
@@ -18,7 +20,9 @@ class Keyboard {
   // Like the BIOS buffer the queue holds 15 keys; further keys are dropped.
   static constexpr std::size_t kCapacity = 15;
 
-  // Queues one key string (1 or 2 bytes); returns false when the queue is full.
+  // Queues one key string (1 or 2 bytes) from a front end, once the tap has
+  // seen it; returns false when the queue is full. A key the tap takes counts
+  // as queued.
   bool Push(std::string key);
   bool PushChar(char c) { return Push(std::string(1, c)); }
   bool PushExtended(unsigned char scan) { return Push(ExtendedKey(scan)); }
@@ -30,8 +34,11 @@ class Keyboard {
   bool empty() const { return keys_.empty(); }
   std::size_t size() const { return keys_.size(); }
   void Clear() { keys_.clear(); }
+  // nullptr: no tap.
+  void SetTap(InputTap* tap) { tap_ = tap; }
 
  private:
+  InputTap* tap_ = nullptr;
   std::deque<std::string> keys_;
 };
 

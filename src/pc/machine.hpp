@@ -4,6 +4,7 @@
 #include "pc/clock.hpp"
 #include "pc/dos_files.hpp"
 #include "pc/frontend.hpp"
+#include "pc/input_tap.hpp"
 #include "pc/interrupts.hpp"
 #include "pc/keyboard.hpp"
 #include "pc/mouse_driver.hpp"
@@ -23,6 +24,11 @@ class Machine {
   // nullptr: the speaker stays silent (notes keep their length).
   SpeakerSink* speaker() { return speaker_; }
   void SetSpeaker(SpeakerSink* s) { speaker_ = s; }
+  // The tap on the user's input, keys and pointer alike; nullptr: none.
+  void SetInputTap(InputTap* tap) {
+    keyboard.SetTap(tap);
+    mouse.SetTap(tap);
+  }
 
   Video video;
   Keyboard keyboard;

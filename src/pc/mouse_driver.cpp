@@ -75,17 +75,20 @@ void MouseDriver::Handle(Registers& r) {
 }
 
 void MouseDriver::MoveTo(int x, int y) {
+  if (tap_ != nullptr) tap_->Move(x, y);
   x_ = x;
   y_ = y;
   Confine();
 }
 
 void MouseDriver::Press(int mask) {
+  if (tap_ != nullptr) tap_->Press(mask);
   down_ |= mask;
   latched_ |= mask;
 }
 
 void MouseDriver::Release(int mask) {
+  if (tap_ != nullptr) tap_->Release(mask);
   down_ &= ~mask;
 }
 

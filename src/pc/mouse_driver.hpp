@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "pc/input_tap.hpp"
 #include "pc/interrupts.hpp"
 
 namespace quillon::pc {
@@ -27,6 +28,8 @@ class MouseDriver {
   void MoveTo(int x, int y);
   void Press(int mask);
   void Release(int mask);
+  // Sees every move and button of the front end first; nullptr: none.
+  void SetTap(InputTap* tap) { tap_ = tap; }
 
   int x() const { return x_; }
   int y() const { return y_; }
@@ -40,6 +43,7 @@ class MouseDriver {
   void Reset();
   void Confine();
 
+  InputTap* tap_ = nullptr;
   bool installed_ = false;
   int show_counter_ = -1;
   int x_ = 320, y_ = 100;

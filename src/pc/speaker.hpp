@@ -28,9 +28,10 @@ double NoteFrequency(int n);
 class SpeakerSink {
  public:
   virtual ~SpeakerSink() = default;
-  // Starts a square wave of the given frequency now for the given time; the
-  // call returns at once. Timing is kept by the caller on the machine clock.
-  virtual void Tone(double frequency_hz, Nanos duration) = 0;
+  // A square wave of the given frequency from start (machine clock; about
+  // now) for the given time; the call returns at once. Timing is kept by the
+  // caller on the machine clock; the sink places the tone at its start.
+  virtual void Tone(double frequency_hz, Nanos start, Nanos duration) = 0;
 };
 
 }  // namespace quillon::pc

@@ -197,6 +197,7 @@ void Runtime::WaitForInput() {
 void Runtime::WaitUntil(pc::Nanos deadline) {
   m_.frontend().Pump(m_);
   while (m_.clock().Now() < deadline) m_.frontend().Wait(m_, deadline, false);
+  waited_until_ = deadline;
 }
 
 void Runtime::Pause(double seconds) {
@@ -211,9 +212,16 @@ void Runtime::Pause(double seconds) {
 void Runtime::Play(std::string_view music) {
   Active();
   const std::vector<pc::Note> notes = pc::ParseMusic(music);
-  pc::Nanos t = m_.clock().Now();
+  // Music that follows a pause (the title's click after each letter) is due
+  // when the pause ended: on a real clock the wake-up comes late, by up to
+  // a few milliseconds on a busy machine, and the lateness is the system's,
+  // not the program's.
+  constexpr pc::Nanos kWakeUp = 20'000'000;
+  const pc::Nanos now = m_.clock().Now();
+  pc::Nanos t = waited_until_ >= 0 && now - waited_until_ < kWakeUp ? waited_until_ : now;
   for (const pc::Note& note : notes) {
-    if (note.frequency_hz > 0 && m_.speaker()) m_.speaker()->Tone(note.frequency_hz, note.sounding);
+    if (note.frequency_hz > 0 && m_.speaker())
+      m_.speaker()->Tone(note.frequency_hz, t, note.sounding);
     t += note.length();
     WaitUntil(t);
   }

@@ -145,6 +145,8 @@ class Runtime {
   bool pending_wrap_ = false;
   std::uint64_t activity_ = 0;
   std::uint64_t activity_at_empty_poll_ = ~0ULL;
+  // The deadline the last pause ended at.
+  pc::Nanos waited_until_ = -1;
 };
 
 }  // namespace quillon

@@ -62,12 +62,13 @@ TEST(SdlSpeaker, OneClickIsASquareWaveOfNote84ThenSilence) {
   const std::string file = (dir.path() / "speaker.raw").string();
   ScopedEnv driver("SDL_AUDIODRIVER", "disk");
   ScopedEnv out("SDL_DISKAUDIOFILE", file);
-  auto speaker = audio::CreateSdlSpeaker();
+  pc::MonotonicClock clock;
+  auto speaker = audio::CreateSdlSpeaker(clock);
   ASSERT_NE(speaker, nullptr);
 
   const std::vector<pc::Note> notes = pc::ParseMusic("t240l64n84");
   ASSERT_EQ(notes.size(), 1u);
-  speaker->Tone(notes[0].frequency_hz, notes[0].sounding);
+  speaker->Tone(notes[0].frequency_hz, clock.Now(), notes[0].sounding);
 
   // The driver writes in real time; wait until the click and 50 ms of what
   // follows it are in the file.
@@ -101,12 +102,49 @@ TEST(SdlSpeaker, OneClickIsASquareWaveOfNote84ThenSilence) {
   EXPECT_NEAR(f, 7954.5, 7954.5 * 0.01);
 }
 
+TEST(SdlSpeaker, EachToneStartsAtTheSampleOfItsTime) {
+  test::ScratchDir dir;
+  const std::string file = (dir.path() / "speaker.raw").string();
+  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnv out("SDL_DISKAUDIOFILE", file);
+  pc::MonotonicClock clock;
+  auto speaker = audio::CreateSdlSpeaker(clock);
+  // Three clicks a timer tick apart, the third after a skipped tick, as the
+  // title types "ab c": not on any buffer's boundary.
+  const pc::Nanos tick = pc::TickStart(1);
+  const pc::Nanos first = clock.Now() + 100'000'000;
+  const pc::Nanos at[] = {first, first + tick, first + 3 * tick};
+  for (const pc::Nanos t : at) speaker->Tone(7954.5, t, 13'671'875);
+  std::vector<std::size_t> onsets;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (onsets.size() < 3) {
+    const std::vector<std::int16_t> s = ReadSamples(file);
+    onsets.clear();
+    for (std::size_t i = 0, quiet = 1000; i < s.size(); ++i) {
+      if (s[i] != 0 && quiet > 100) onsets.push_back(i);
+      quiet = s[i] == 0 ? quiet + 1 : 0;
+    }
+    if (std::chrono::steady_clock::now() > give_up) {
+      if (s.empty()) GTEST_SKIP() << "SDL's disk audio driver wrote nothing";
+      FAIL() << onsets.size() << " clicks in " << s.size() << " samples";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // The spacing of their times to the sample (1/48 ms), whatever the
+  // device's buffers.
+  for (int k = 1; k < 3; ++k) {
+    const double want = static_cast<double>(at[k] - at[0]) * audio::kSampleRate / 1e9;
+    EXPECT_NEAR(static_cast<double>(onsets[k] - onsets[0]), want, 1.0) << "click " << k;
+  }
+}
+
 TEST(SdlSpeaker, NoAudioDeviceGivesASilentSinkThatKeepsWorking) {
   ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
-  auto speaker = audio::CreateSdlSpeaker();
+  pc::MonotonicClock clock;
+  auto speaker = audio::CreateSdlSpeaker(clock);
   ASSERT_NE(speaker, nullptr);
-  speaker->Tone(440, 10'000'000);
-  speaker->Tone(0, 0);
+  speaker->Tone(440, clock.Now(), 10'000'000);
+  speaker->Tone(0, clock.Now(), 0);
 }
 
 }  // namespace

@@ -57,8 +57,9 @@ class ToneLog final : public pc::SpeakerSink {
     pc::Nanos start, duration;
     double frequency;
   };
-  void Tone(double frequency_hz, pc::Nanos duration) override {
-    tones.push_back({clock_.Now(), duration, frequency_hz});
+  void Tone(double frequency_hz, pc::Nanos start, pc::Nanos duration) override {
+    EXPECT_EQ(start, clock_.Now());  // a click is due when it is played
+    tones.push_back({start, duration, frequency_hz});
   }
   std::vector<Sound> tones;
 

@@ -113,7 +113,7 @@ TEST(Play, ReturnsWhenTheNoteHasPassedOnTheClock) {
   Harness h;
   struct Sink : pc::SpeakerSink {
     std::vector<double> tones;
-    void Tone(double hz, pc::Nanos) override { tones.push_back(hz); }
+    void Tone(double hz, pc::Nanos, pc::Nanos) override { tones.push_back(hz); }
   } sink;
   h.machine.SetSpeaker(&sink);
   h.rt.Play("t240l64n84n0");

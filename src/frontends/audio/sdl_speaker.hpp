@@ -1,19 +1,29 @@
 // The PC speaker on SDL's audio output: a square wave at the note's pitch for
 // its sounding part, silence for the rest. Only SDL's audio subsystem is
 // started, so the terminal front end can click too.
+//
+// The device is opened in the background, so a slow or stopped sound server
+// holds up nothing, and it is closed after a second without notes, so an
+// idle program costs the sound server nothing; the next note opens it
+// again. Each tone starts at the sample of its start time on the machine
+// clock, whatever the device's buffer size.
 #pragma once
 
 #include <memory>
 
+#include "frontends/common/square_wave.hpp"
+#include "pc/clock.hpp"
 #include "pc/speaker.hpp"
 
 namespace quillon::audio {
 
-// Samples a second of the output stream (mono, signed 16-bit).
-inline constexpr int kSampleRate = 48000;
+inline constexpr int kSampleRate = frontends::kSampleRate;
+// How long the device stays open after the last note has ended.
+inline constexpr pc::Nanos kIdleClose = pc::kNanosPerSecond;
 
-// A sink that plays on the default audio device, or a silent one when no
-// device can be opened: the program never fails for want of sound.
-std::unique_ptr<pc::SpeakerSink> CreateSdlSpeaker();
+// A sink that plays on the default audio device, silently when no device
+// can be opened: the program never fails for want of sound. The clock must
+// outlive the sink.
+std::unique_ptr<pc::SpeakerSink> CreateSdlSpeaker(pc::Clock& clock);
 
 }  // namespace quillon::audio

@@ -17,9 +17,9 @@ QUILLON_EXPORT quillon::pc::FrontEnd* quillon_sdl_create_window(quillon::pc::Mac
   return quillon::window::CreateWindowFrontEnd(*m, *error).release();
 }
 
-QUILLON_EXPORT quillon::pc::SpeakerSink* quillon_sdl_create_speaker() {
+QUILLON_EXPORT quillon::pc::SpeakerSink* quillon_sdl_create_speaker(quillon::pc::Clock* clock) {
   quillon::window::RouteSdlLog();
-  return quillon::audio::CreateSdlSpeaker().release();
+  return quillon::audio::CreateSdlSpeaker(*clock).release();
 }
 
 }  // extern "C"

@@ -90,10 +90,10 @@ std::unique_ptr<pc::FrontEnd> CreateWindowFrontEnd(pc::Machine& m, std::string& 
   return std::unique_ptr<pc::FrontEnd>(p.create_window(&m, &error));
 }
 
-std::unique_ptr<pc::SpeakerSink> CreateSpeaker() {
+std::unique_ptr<pc::SpeakerSink> CreateSpeaker(pc::Clock& clock) {
   const Entries& p = Plugin();
   if (p.create_speaker == nullptr) return nullptr;
-  return std::unique_ptr<pc::SpeakerSink>(p.create_speaker());
+  return std::unique_ptr<pc::SpeakerSink>(p.create_speaker(&clock));
 }
 
 }  // namespace quillon::sdl_plugin

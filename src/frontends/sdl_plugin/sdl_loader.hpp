@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "pc/clock.hpp"
 #include "pc/frontend.hpp"
 #include "pc/machine.hpp"
 #include "pc/speaker.hpp"
@@ -19,6 +20,7 @@ std::unique_ptr<pc::FrontEnd> CreateWindowFrontEnd(pc::Machine& m, std::string& 
 
 // The speaker on SDL audio, or nullptr (the machine stays silent) when the
 // plugin cannot be loaded.
-std::unique_ptr<pc::SpeakerSink> CreateSpeaker();
+// It places each tone by its start on clock.
+std::unique_ptr<pc::SpeakerSink> CreateSpeaker(pc::Clock& clock);
 
 }  // namespace quillon::sdl_plugin

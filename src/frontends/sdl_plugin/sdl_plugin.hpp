@@ -9,6 +9,7 @@
 #include <string>
 
 namespace quillon::pc {
+class Clock;
 class FrontEnd;
 class Machine;
 class SpeakerSink;
@@ -20,7 +21,7 @@ inline constexpr const char* kFileName = "libquillon_sdl.so";
 
 // Raised whenever the entry points below or what they exchange change, so
 // that a program never runs with a plugin built for another.
-inline constexpr int kInterface = 1;
+inline constexpr int kInterface = 2;
 
 inline constexpr const char* kInterfaceSymbol = "quillon_sdl_interface";
 inline constexpr const char* kCreateWindowSymbol = "quillon_sdl_create_window";
@@ -28,7 +29,7 @@ inline constexpr const char* kCreateSpeakerSymbol = "quillon_sdl_create_speaker"
 
 using InterfaceFn = int();
 using CreateWindowFn = pc::FrontEnd*(pc::Machine* m, std::string* error);
-using CreateSpeakerFn = pc::SpeakerSink*();
+using CreateSpeakerFn = pc::SpeakerSink*(pc::Clock* clock);
 
 }  // namespace quillon::sdl_plugin
 
@@ -39,6 +40,6 @@ int quillon_sdl_interface();
 // nullptr with *error set.
 quillon::pc::FrontEnd* quillon_sdl_create_window(quillon::pc::Machine* m, std::string* error);
 // quillon::audio::CreateSdlSpeaker: a sink owned by the caller, silent when
-// no audio device opens.
-quillon::pc::SpeakerSink* quillon_sdl_create_speaker();
+// no audio device opens; it places tones by their start on *clock.
+quillon::pc::SpeakerSink* quillon_sdl_create_speaker(quillon::pc::Clock* clock);
 }

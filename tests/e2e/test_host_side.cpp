@@ -1,0 +1,219 @@
+// The host's side of a terminal run: a recorded run replays headless to the
+// same screen and the same DISK.INF, Ctrl+F5 and Ctrl+F8 are the host's and
+// never the program's, and the sound device stops once the program is idle.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pty_process.hpp"
+
+namespace quillon::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Runs the program to its end without a terminal; its exit status.
+int RunHeadless(const fs::path& cwd, const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    std::vector<char*> argv;
+    std::string binary = QUILLON_BINARY;
+    argv.push_back(binary.data());
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(QUILLON_BINARY, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class HostSide : public ::testing::Test {
+ protected:
+  void Start(std::vector<std::string> args) {
+    PtyProcess::Options o;
+    o.args = {QUILLON_BINARY, "--display=terminal"};
+    o.args.insert(o.args.end(), args.begin(), args.end());
+    o.cwd = dir_.path();
+    p_ = std::make_unique<PtyProcess>(o);
+  }
+  VtScreen& screen() { return p_->screen(); }
+  bool TitleTyping() { return p_->WaitForText(0, 5, "T"); }
+  bool WaitForMenu() {
+    return p_->WaitForText(14, 29, " 6 - EXIT to DOS") &&
+           p_->WaitForText(19, 19, "or press number to make your selection.");
+  }
+  // The item whose label shows the bar, 0 for none.
+  int BarItem() {
+    int bar = 0;
+    for (int i = 0; i < 6; ++i) {
+      const ScreenCell first = screen().Cell(9 + i, 34);
+      if (first.fg == 0 && first.bg == 7) bar = i + 1;
+    }
+    return bar;
+  }
+
+  ScratchCopy dir_{QUILLON_DEMO_DIR};
+  std::unique_ptr<PtyProcess> p_;
+};
+
+TEST_F(HostSide, ARecordedRunKilledOnTheMenuReplaysHeadlessToTheSameScreen) {
+  const fs::path record = dir_.path() / "run.script";
+  Start({"--no-sound", "--record=" + record.string()});
+  ASSERT_TRUE(TitleTyping()) << screen().Dump();
+  p_->Send(" ");  // cuts the title short
+  ASSERT_TRUE(WaitForMenu()) << screen().Dump();
+  // A new printer code, then the bar moved by key and the pointer.
+  p_->Send("5");
+  ASSERT_TRUE(
+      p_->WaitUntil([&] { return screen().Row(14).find("6 - EXIT") == std::string::npos; }, 5s))
+      << screen().Dump();
+  p_->WaitQuiet(200ms);
+  p_->Send("2");
+  ASSERT_TRUE(WaitForMenu()) << screen().Dump();
+  p_->WaitQuiet(200ms);
+  const int before = BarItem();
+  screen().Key(VTERM_KEY_DOWN);
+  screen().Key(VTERM_KEY_DOWN);
+  ASSERT_TRUE(p_->WaitUntil([&] { return BarItem() != before && BarItem() != 0; }, 5s))
+      << screen().Dump();
+  screen().MouseMove(20, 60);
+  p_->WaitQuiet(300ms);
+  const std::string disk_inf = ReadAll(dir_.path() / "DISK.INF");
+  const std::vector<std::string> rows = Lines(screen().Dump());
+  const int bar = BarItem();
+  p_->Signal(SIGKILL);
+  EXPECT_EQ(p_->WaitForExit(), 128 + SIGKILL);
+
+  const std::string script = ReadAll(record);
+  EXPECT_NE(script.find(" key 5\n"), std::string::npos) << script;
+  EXPECT_NE(script.find(" key DOWN\n"), std::string::npos) << script;
+  EXPECT_NE(script.find(" move "), std::string::npos) << script;
+
+  // The replay in a fresh copy of the package, as it was before the run.
+  ScratchCopy fresh(QUILLON_DEMO_DIR);
+  ASSERT_NE(ReadAll(fresh.path() / "DISK.INF"), disk_inf) << "the run changed nothing";
+  EXPECT_EQ(RunHeadless(fresh.path(), {"--display=headless", "--script=" + record.string(),
+                                       "--snapshot=end.txt"}),
+            3);
+  EXPECT_EQ(ReadAll(fresh.path() / "DISK.INF"), disk_inf);
+  const std::vector<std::string> replay = Lines(ReadAll(fresh.path() / "end.txt"));
+  ASSERT_GE(replay.size(), 52u);
+  for (int r = 0; r < 25; ++r) EXPECT_EQ(replay[1 + r], rows[r]) << "row " << r + 1;
+  // The bar: the label of the item in black on white (attribute 70).
+  int replay_bar = 0;
+  for (int i = 0; i < 6; ++i)
+    if (replay[27 + 9 + i].substr(34 * 2, 2) == "70") replay_bar = i + 1;
+  EXPECT_EQ(replay_bar, bar);
+}
+
+TEST_F(HostSide, CtrlF5TakesAScreenshotAndCtrlF8MutesWithoutTouchingTheTitle) {
+  const fs::path shots = dir_.path() / "shots";
+  fs::create_directory(shots);
+  const fs::path record = dir_.path() / "run.script";
+  Start({"--no-sound", "--capture-dir=" + shots.string(), "--record=" + record.string()});
+  ASSERT_TRUE(TitleTyping()) << screen().Dump();
+  p_->Send("\x1b[19;5~");  // Ctrl+F8, as xterm sends it
+  p_->Send("\x1b[15;5~");  // Ctrl+F5
+  ASSERT_TRUE(p_->WaitUntil([&] { return !fs::is_empty(shots); }, 5s)) << "no screenshot";
+  // Any key of the program's would have ended the title; this one goes on
+  // to the product title.
+  EXPECT_TRUE(p_->WaitForText(6, 36, "Quillon!", 15s)) << screen().Dump();
+  for (const auto& e : fs::directory_iterator(shots)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_EQ(name.rfind("quillon-", 0), 0u) << name;
+    EXPECT_EQ(e.path().extension(), ".png") << name;
+    EXPECT_EQ(ReadAll(e.path()).substr(1, 3), "PNG");
+  }
+  p_->Send(" ");
+  ASSERT_TRUE(WaitForMenu()) << screen().Dump();
+  p_->Send("6");
+  EXPECT_EQ(p_->WaitForExit(), 0);
+  const std::string script = ReadAll(record);
+  EXPECT_EQ(script.find("ext:98"), std::string::npos) << script;
+  EXPECT_EQ(script.find("ext:101"), std::string::npos) << script;
+  EXPECT_NE(script.find(" key SPACE\n"), std::string::npos) << script;
+}
+
+TEST_F(HostSide, TheSoundDeviceStopsOnceTheMenuIsIdle) {
+  const fs::path raw = dir_.path() / "speaker.raw";
+  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnv file("SDL_DISKAUDIOFILE", raw.string());
+  // The audio libraries leak a little at exit in code unloaded by then.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  ScopedEnv leaks("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
+  Start({});
+  ASSERT_TRUE(TitleTyping()) << screen().Dump();
+  // The device is open: SDL's disk driver writes the stream as it plays.
+  ASSERT_TRUE(p_->WaitUntil([&] { return fs::exists(raw) && fs::file_size(raw) > 0; }, 10s));
+  p_->Send(" ");
+  ASSERT_TRUE(WaitForMenu()) << screen().Dump();
+  // A second after the last click the device closes, and the stream stops
+  // growing; streaming on, it would grow by 96 kB a second.
+  std::uintmax_t size = 0;
+  auto since = std::chrono::steady_clock::now();
+  const bool stopped = p_->WaitUntil(
+      [&] {
+        const std::uintmax_t now = fs::file_size(raw);
+        if (now != size) {
+          size = now;
+          since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - since > 2s;
+      },
+      15s);
+  EXPECT_TRUE(stopped) << fs::file_size(raw) << " bytes and growing";
+  p_->Send("6");
+  EXPECT_EQ(p_->WaitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace quillon::e2e
