@@ -1,6 +1,7 @@
 #include "frontends/audio/sdl_speaker.hpp"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -60,44 +61,24 @@ struct Shared {
   std::int64_t position = 0;
   bool anchored = false;
   pc::Nanos base = 0;
-  // Standard error as it was while it is sent to /dev/null, else -1.
-  int saved_stderr = -1;
 };
 
-// Audio libraries report a missing device on standard error, which is the
-// user's terminal; the program says nothing about it (it plays silently), so
-// their output is kept off the screen while the device is looked for. The
-// program's thread puts it back if it ends meanwhile.
-class QuietStderr {
- public:
-  explicit QuietStderr(Shared& s) : s_(s) {
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-    if (null >= 0) ::close(null);
-    const std::lock_guard lock(s_.mutex);
-    s_.saved_stderr = saved;
-  }
-  ~QuietStderr() {
-    const std::lock_guard lock(s_.mutex);
-    RestoreStderr(s_);
-  }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
+// ALSA reports a missing device on standard error, which is the user's
+// terminal; the program says nothing about it (it plays silently). Its
+// report goes to a handler that drops it, set in the library's one copy,
+// which SDL loads again when it looks for the device. Nothing else is
+// taken from standard error: the program's own messages go on meanwhile.
+void DropAlsaReport(const char*, int, const char*, int, const char*, ...) {}
 
-  // Under s.mutex.
-  static void RestoreStderr(Shared& s) {
-    if (s.saved_stderr < 0) return;
-    std::fflush(stderr);
-    ::dup2(s.saved_stderr, STDERR_FILENO);
-    ::close(s.saved_stderr);
-    s.saved_stderr = -1;
-  }
-
- private:
-  Shared& s_;
-};
+void SilenceAlsa() {
+  void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (alsa == nullptr) return;  // SDL will not find it either
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set != nullptr) set(DropAlsaReport);
+  // Never closed: SDL uses the same copy.
+}
 
 std::int64_t Samples(pc::Nanos t) {
   return static_cast<std::int64_t>(static_cast<__int128>(t) * kSampleRate / pc::kNanosPerSecond);
@@ -164,7 +145,7 @@ void Run(std::shared_ptr<Shared> shared) {
     if (s.want_open && !s.open && !s.unavailable) {
       lock.unlock();
       {
-        const QuietStderr quiet(s);
+        SilenceAlsa();
         if (!initialised) initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
         if (initialised) {
           SDL_AudioSpec want{};
@@ -244,7 +225,6 @@ class SdlSpeaker final : public pc::SpeakerSink {
     shared_->stop = true;
     shared_->wake.notify_all();
     const bool done = shared_->wake.wait_for(lock, kCloseWait, [this] { return shared_->done; });
-    if (!done) QuietStderr::RestoreStderr(*shared_);
     lock.unlock();
     // A sound server that does not answer keeps the opener thread in SDL;
     // the program does not wait for it.
