@@ -29,9 +29,9 @@ std::unique_ptr<pc::FrontEnd> Window(pc::Machine&, pc::VirtualClock*,
   // way to the terminal.
   const bool by_name = options.display == "window";
   return std::make_unique<LazyFrontEnd>(
-      [by_name](pc::Machine& m) {
+      [by_name, window = options.window](pc::Machine& m) {
         std::string error;
-        if (auto f = sdl_plugin::CreateWindowFrontEnd(m, error)) return f;
+        if (auto f = sdl_plugin::CreateWindowFrontEnd(m, window, error)) return f;
         if (!by_name && terminal::Available()) return terminal::CreateTerminalFrontEnd();
         Refuse("cannot open a window: " + error);
       },

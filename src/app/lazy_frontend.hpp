@@ -36,6 +36,9 @@ class LazyFrontEnd final : public pc::FrontEnd {
   void Finish(pc::Machine& m) override {
     if (real_) real_->Finish(m);
   }
+  void ShowNotice(const std::string& text) override {
+    if (real_) real_->ShowNotice(text);
+  }
 
  private:
   pc::FrontEnd* Get(pc::Machine& m) {

@@ -27,6 +27,9 @@ const char kUsage[] =
     "  --snapshot=FILE     headless: write the last screen to FILE (.png or text)\n"
     "  --no-mouse          run without a mouse driver\n"
     "  --no-sound          keep the speaker silent\n"
+    "  --fullscreen        window: start in full screen (Alt+Enter or F11 toggle it)\n"
+    "  --scale=N           window: open it at N times 640 x 480\n"
+    "  --scaling=fit|integer  window: the largest 4:3 area, or whole multiples only\n"
     "  --help              show this help\n"
     "  --version           show the version\n";
 
@@ -62,6 +65,12 @@ std::optional<quillon::SessionOptions> ParseOptions(int argc, char** argv, int& 
                      quillon::FrontEndNames().c_str());
         return std::nullopt;
       }
+    } else if (a == "--fullscreen") {
+      o.window.fullscreen = true;
+    } else if (a.rfind("--scale=", 0) == 0 && a.size() == 9 && a[8] >= '1' && a[8] <= '9') {
+      o.window.scale = a[8] - '0';
+    } else if (a == "--scaling=fit" || a == "--scaling=integer") {
+      o.window.integer_scaling = a == "--scaling=integer";
     } else if (a.rfind("--script=", 0) == 0) {
       script = a.substr(9);
     } else if (a.rfind("--snapshot=", 0) == 0) {

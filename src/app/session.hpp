@@ -12,6 +12,7 @@
 
 #include "app/frontend_kind.hpp"
 #include "config/choice_state.hpp"
+#include "frontends/common/window_options.hpp"
 #include "frontends/headless/script.hpp"
 #include "menu/menu_state.hpp"
 #include "pc/clock.hpp"
@@ -35,6 +36,8 @@ struct SessionOptions {
   // Whether a mouse driver may be installed, and whether the speaker sounds.
   bool mouse = true;
   bool sound = true;
+  // The window: scaling, first size, full screen.
+  frontends::WindowOptions window;
 };
 
 // The session cannot be set up as asked (no display for a window, ...).
