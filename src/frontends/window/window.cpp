@@ -33,13 +33,15 @@ constexpr const char* kTitle = "Quillon";
 constexpr pc::Nanos kBlinkHalf = pc::kNanosPerSecond * 16 / 60;
 // How long a notice stays in the title.
 constexpr pc::Nanos kNoticeTime = 4 * pc::kNanosPerSecond;
-// A button pressed this soon after the window got the focus is the click
-// that gave it the focus (window managers pass that click on).
+// A button pressed this soon after the window got the focus, with no other
+// input in between, is the click that gave it the focus (window managers
+// give the focus, then pass that click on).
 constexpr Uint32 kFocusClickMillis = 250;
 
 void SetCommonHints() {
-  // The program keeps its own signal handling, and the screen saver stays
-  // allowed while the menu waits. The window's pixels go straight to the
+  // The program keeps its own signal handling, the screen saver stays
+  // allowed while the menu waits, and SDL drops a click that comes right
+  // with the focus (the window drops a few more itself). The window's pixels go straight to the
   // display (X11 shared memory) rather than through an OpenGL texture:
   // updates are a few small rectangles, and a software OpenGL would keep a
   // pool of threads.
@@ -181,10 +183,10 @@ class WindowFrontEnd final : public pc::FrontEnd {
   std::uint64_t input_count_ = 0;
   // The driver's position as the program last set it, once followed.
   std::uint64_t placements_seen_ = 0;
-  // The focus, when it came, and the buttons of a focusing click, whose
-  // releases are dropped with the presses.
-  bool focused_ = false;
+  // When the focus came, whether any input came since, and the buttons of a
+  // focusing click, whose releases are dropped with the presses.
   Uint32 focus_at_ = 0;
+  bool focus_fresh_ = false;
   int dropped_buttons_ = 0;
   // When the notice in the title ends; 0: none.
   pc::Nanos notice_until_ = 0;
@@ -350,17 +352,15 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& e) {
           pointer_inside_ = false;
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-          focused_ = true;
           focus_at_ = e.window.timestamp;
-          break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          focused_ = false;
+          focus_fresh_ = true;
           break;
         default:
           break;
       }
       break;
     case SDL_KEYDOWN: {
+      focus_fresh_ = false;
       const SDL_Keysym& k = e.key.keysym;
       swallow_text_ = false;
       // Alt+Enter and F11 switch full screen on and off; the program never
@@ -390,6 +390,7 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& e) {
       ++input_count_;
       break;
     case SDL_MOUSEMOTION:
+      focus_fresh_ = false;
       PointerTo(e.motion.x, e.motion.y);
       pointer_inside_ = true;
       break;
@@ -404,12 +405,15 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& e) {
       if (e.type == SDL_MOUSEBUTTONDOWN) {
         // The click that brought the window to the front only did that. (A
         // window manager gives the focus first, then passes the click on.)
-        if (focused_ && e.button.timestamp - focus_at_ < kFocusClickMillis) {
+        const bool focusing = focus_fresh_ && e.button.timestamp - focus_at_ < kFocusClickMillis;
+        focus_fresh_ = false;
+        if (focusing) {
           dropped_buttons_ |= mask;
           break;
         }
         m_.mouse.Press(mask);
       } else {
+        focus_fresh_ = false;
         if ((dropped_buttons_ & mask) != 0) {
           dropped_buttons_ &= ~mask;
           break;
