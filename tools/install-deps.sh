@@ -8,6 +8,7 @@ PACKAGES=(
   libncurses-dev libsdl2-dev zlib1g-dev console-setup-linux
   googletest libgtest-dev libvterm-dev
   xvfb xauth clang libclang-rt-14-dev tmux util-linux e2fsprogs
+  openbox xdotool
 )
 
 missing=()

@@ -276,12 +276,12 @@ std::vector<std::uint8_t> FilteredPng(const std::vector<std::uint8_t>& pixels, i
     for (std::size_t i = 0; i < stride; ++i) {
       const int a = i >= static_cast<std::size_t>(channels) ? cur[i - channels] : 0;
       const int b = y > 0 ? cur[i - stride] : 0;
-      const int c = y > 0 && i >= static_cast<std::size_t>(channels) ? cur[i - stride - channels] : 0;
+      const int c =
+          y > 0 && i >= static_cast<std::size_t>(channels) ? cur[i - stride - channels] : 0;
       const int p = a + b - c;
-      const int paeth = std::abs(p - a) <= std::abs(p - b) && std::abs(p - a) <= std::abs(p - c)
-                            ? a
-                        : std::abs(p - b) <= std::abs(p - c) ? b
-                                                              : c;
+      const int paeth = std::abs(p - a) <= std::abs(p - b) && std::abs(p - a) <= std::abs(p - c) ? a
+                        : std::abs(p - b) <= std::abs(p - c)                                     ? b
+                                                             : c;
       const int pred[] = {0, a, b, (a + b) / 2, paeth};
       raw.push_back(static_cast<std::uint8_t>(cur[i] - pred[filter]));
     }
@@ -311,8 +311,10 @@ std::vector<std::uint8_t> FilteredPng(const std::vector<std::uint8_t>& pixels, i
   chunk(png, "tEXt", {'a', 0, 'b'});  // an ancillary chunk, skipped
   // The image data split over two chunks, as encoders do.
   const std::size_t half = z.size() / 2;
-  chunk(png, "IDAT", std::vector<std::uint8_t>(z.begin(), z.begin() + static_cast<std::ptrdiff_t>(half)));
-  chunk(png, "IDAT", std::vector<std::uint8_t>(z.begin() + static_cast<std::ptrdiff_t>(half), z.end()));
+  chunk(png, "IDAT",
+        std::vector<std::uint8_t>(z.begin(), z.begin() + static_cast<std::ptrdiff_t>(half)));
+  chunk(png, "IDAT",
+        std::vector<std::uint8_t>(z.begin() + static_cast<std::ptrdiff_t>(half), z.end()));
   chunk(png, "IEND", {});
   return png;
 }

@@ -54,8 +54,14 @@ frontends::Image Noise(std::mt19937& rng) {
 // full redraw of the new picture would, for whole and broken scales.
 TEST(ScaleRegion, PartialRedrawEqualsFullRescale) {
   std::mt19937 rng(3);
-  for (const auto& [w, h] : {std::pair{1280, 960}, {1600, 1200}, {500, 500}, {640, 480}, {320, 240},
-                             {900, 300}, {1366, 768}, {700, 525}}) {
+  for (const auto& [w, h] : {std::pair{1280, 960},
+                             {1600, 1200},
+                             {500, 500},
+                             {640, 480},
+                             {320, 240},
+                             {900, 300},
+                             {1366, 768},
+                             {700, 525}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     const Rect area = PictureRect(w, h);
     std::vector<std::uint32_t> window(static_cast<std::size_t>(w) * h, 0);
@@ -106,8 +112,8 @@ TEST(ScaleImage, OnePixelLinesNeitherVanishNorSmear) {
   const Colours colours[] = {{0x0000AA, 0xFFFFFF}, {0xAAAAAA, 0x000000}};
   const int rows[] = {0, 13, 57, 158, 241, 322, 399};
   const int cols[] = {0, 9, 77, 300, 413, 555, 639};
-  const std::pair<int, int> windows[] = {{320, 240},  {900, 300}, {500, 420}, {640, 480},
-                                         {700, 525},  {800, 600}, {1024, 768}, {1366, 768},
+  const std::pair<int, int> windows[] = {{320, 240},   {900, 300}, {500, 420},  {640, 480},
+                                         {700, 525},   {800, 600}, {1024, 768}, {1366, 768},
                                          {1920, 1080}, {1280, 960}};
   for (const Colours& c : colours) {
     for (const bool across : {true, false}) {
@@ -137,7 +143,8 @@ TEST(ScaleImage, OnePixelLinesNeitherVanishNorSmear) {
         const int mid = across ? 303 : 199, other_n = across ? 640 : 400;
         const int other_d = across ? area.w : area.h;
         const int cut = (2 * mid + 1) * other_d / (2 * other_n);
-        const int red_field = static_cast<int>(c.field >> 16), red_line = static_cast<int>(c.line >> 16);
+        const int red_field = static_cast<int>(c.field >> 16),
+                  red_line = static_cast<int>(c.line >> 16);
         for (const int at : across ? std::span<const int>(rows) : std::span<const int>(cols)) {
           SCOPED_TRACE(testing::Message() << w << "x" << h << (across ? " row " : " column ") << at
                                           << " field " << std::hex << c.field);
@@ -202,6 +209,10 @@ TEST(SdlKeys, KeyPressesBecomePcKeyStrings) {
       {Sym(SDLK_F10, KMOD_LCTRL | KMOD_LSHIFT), ext(103), false},
       {Sym(SDLK_F12, KMOD_LALT), ext(140), false},
       {Sym(SDLK_RETURN, KMOD_LCTRL), "\n", false},
+      // Ctrl+F5 and Ctrl+F8 reach the machine as the PC gives them; what
+      // they do is decided above the front ends.
+      {Sym(SDLK_F5, KMOD_LCTRL), ext(0x62), false},
+      {Sym(SDLK_F8, KMOD_RCTRL), ext(0x65), false},
       // The keypad: cursor keys without Num Lock, digits (text) with it.
       {Sym(SDLK_KP_8), ext(72), true},
       {Sym(SDLK_KP_2), ext(80), true},

@@ -201,8 +201,8 @@ Window WaitForWindowOn(XSession& x, Quillon& q) {
 
 // Takes screenshots until one equals want; saves it as save (if set and
 // QUILLON_SCREENSHOT_DIR is) and returns true then.
-bool WaitForPictureOn(XSession& x, Window w, const frontends::Image& picture,
-                      Clock::duration limit, const std::string& save,
+bool WaitForPictureOn(XSession& x, Window w, const frontends::Image& picture, Clock::duration limit,
+                      const std::string& save,
                       const std::function<void(frontends::Image&)>& adjust = {},
                       window::Scaling scaling = window::Scaling::kFit) {
   const auto end = Clock::now() + limit;
@@ -438,7 +438,8 @@ TEST_F(WindowTest, ScaleSetsTheFirstSizeAndIntegerScalingKeepsWholeMultiples) {
     Quillon q(p, args);
     const Window w = WaitForWindow(q);
     ASSERT_NE(w, 0u);
-    EXPECT_TRUE(WaitForGeometry(x_, w, c.w, c.h)) << x_.GeometryOf(w).w << "x" << x_.GeometryOf(w).h;
+    EXPECT_TRUE(WaitForGeometry(x_, w, c.w, c.h))
+        << x_.GeometryOf(w).w << "x" << x_.GeometryOf(w).h;
     if (c.args.size() == 2) {
       std::this_thread::sleep_for(milliseconds(1500));
       x_.Key(w, XK_space);

@@ -169,11 +169,20 @@ bool DecodePng(std::span<const std::uint8_t> png, RgbaImage& out, std::string& e
       const int c = up != nullptr && i >= static_cast<std::size_t>(channels) ? up[i - channels] : 0;
       int add = 0;
       switch (filter) {
-        case 1: add = a; break;
-        case 2: add = b; break;
-        case 3: add = (a + b) / 2; break;
-        case 4: add = Paeth(a, b, c); break;
-        default: break;
+        case 1:
+          add = a;
+          break;
+        case 2:
+          add = b;
+          break;
+        case 3:
+          add = (a + b) / 2;
+          break;
+        case 4:
+          add = Paeth(a, b, c);
+          break;
+        default:
+          break;
       }
       cur[i] = static_cast<std::uint8_t>(cur[i] + add);
     }

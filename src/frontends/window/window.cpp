@@ -60,7 +60,8 @@ std::atomic<unsigned long> x_window{0};
 std::atomic<bool> x_window_gone{false};
 
 int OnXError(Display*, XErrorEvent* e) {
-  if (e->resourceid == x_window.load() && (e->error_code == BadWindow || e->error_code == BadDrawable))
+  if (e->resourceid == x_window.load() &&
+      (e->error_code == BadWindow || e->error_code == BadDrawable))
     x_window_gone = true;
   return 0;  // others are SDL's to survive; none of them ends the program
 }
