@@ -7,6 +7,9 @@
 
 #include "frontends/window/picture_scale.hpp"
 #include "frontends/window/sdl_keys.hpp"
+#include "frontends/window/window.hpp"
+#include "pc/clock.hpp"
+#include "pc/machine.hpp"
 
 namespace quillon::window {
 namespace {
@@ -245,6 +248,33 @@ TEST(SdlKeys, TextBecomesCodePage437) {
             (std::vector<char>{'\x82', '\x81', '\xea'}));
   // Broken UTF-8 is skipped, not read past.
   EXPECT_EQ(TranslateText("\xc3(x\x80"), (std::vector<char>{'(', 'x'}));
+}
+
+// A notice from the host side stands in the window's title for a few
+// seconds of the program's clock, then the title is the program's name
+// again. (SDL's offscreen driver: a window without a display.)
+TEST(WindowNotice, StandsInTheTitleForAFewSecondsThenTheNameReturns) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  pc::VirtualClock clock;
+  pc::Machine m(clock);
+  std::string error;
+  std::unique_ptr<pc::FrontEnd> f = CreateWindowFrontEnd(m, frontends::WindowOptions{}, error);
+  ASSERT_NE(f, nullptr) << error;
+  SDL_Window* w = nullptr;
+  for (Uint32 id = 1; id < 100 && w == nullptr; ++id) w = SDL_GetWindowFromID(id);
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(SDL_GetWindowTitle(w), "Quillon");
+  f->ShowNotice("screenshot saved as /tmp/q.png");
+  f->Pump(m);
+  EXPECT_STREQ(SDL_GetWindowTitle(w), "Quillon - screenshot saved as /tmp/q.png");
+  clock.Advance(3 * pc::kNanosPerSecond);
+  f->Pump(m);
+  EXPECT_STREQ(SDL_GetWindowTitle(w), "Quillon - screenshot saved as /tmp/q.png");
+  // A wait with nothing to do ends when the notice does.
+  f->Wait(m, 60 * pc::kNanosPerSecond, false);
+  EXPECT_STREQ(SDL_GetWindowTitle(w), "Quillon");
+  f.reset();
+  unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

@@ -288,11 +288,11 @@ void WindowFrontEnd::FollowPlacement() {
   // The program put the driver's cursor somewhere: the user's pointer goes
   // there too, so that the two agree until the user moves it. Only while
   // the window has the keyboard, so that no other program loses the
-  // pointer.
+  // pointer (nor gets it back later where the program once put it).
   const std::uint64_t placements = m_.mouse.placements();
   if (placements == placements_seen_ || area_.w <= 0 || area_.h <= 0) return;
-  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) == 0) return;
   placements_seen_ = placements;
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) == 0) return;
   const int px = area_.x + DestinationOf(m_.mouse.x(), area_.w, 640);
   const int py = area_.y + DestinationOf(m_.mouse.y(), area_.h, 200);
   int ww = 0, wh = 0, pw = 0, ph = 0;
