@@ -27,7 +27,8 @@ TEST(PictureRect, TheLargest4To3AreaOrWholeMultiplesOf640x480) {
       {1920, 1080, kFit, {240, 0, 1440, 1080}},
       {1600, 1200, kFit, {0, 0, 1600, 1200}},
       {900, 300, kFit, {250, 0, 400, 300}},
-      {1279, 959, kFit, {0, 0, 1278, 958}},
+      {1279, 959, kFit, {0, 0, 1279, 959}},
+      {1366, 749, kFit, {183, 0, 999, 749}},
       {640, 480, kInteger, {0, 0, 640, 480}},
       {1280, 960, kInteger, {0, 0, 1280, 960}},
       {1600, 1200, kInteger, {160, 120, 1280, 960}},
@@ -36,8 +37,9 @@ TEST(PictureRect, TheLargest4To3AreaOrWholeMultiplesOf640x480) {
       {1279, 959, kInteger, {319, 239, 640, 480}},
       // Below 640 x 480 both give the largest 4:3 area.
       {500, 500, kInteger, {0, 62, 500, 375}},
-      {639, 479, kInteger, {0, 0, 638, 478}},
-      {400, 200, kFit, {67, 0, 266, 199}},
+      {639, 479, kInteger, {0, 0, 639, 479}},
+      {400, 200, kFit, {66, 0, 267, 200}},
+      {500, 300, kFit, {50, 0, 400, 300}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PictureRect(c.w, c.h, c.scaling), c.want)

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -352,14 +353,29 @@ TEST_F(WindowTest, ResizedAndFullScreenWindowsKeepTheScaledPicture) {
   const auto menu = [](frontends::Image& img) { InvertCell(img, 5, 21); };
   ASSERT_TRUE(WaitForPicture(w, ref.menu, seconds(30), "", menu));
 
+  // The menu brought the pointer onto the driver's cursor. Resized, the
+  // window shows another part of the picture under the pointer, and the
+  // cursor is there: on the cell under the middle of the pointer's pixel.
+  const auto under_pointer = [&](int width, int height) {
+    const Geometry g = x_.GeometryOf(w);
+    const window::Rect area = window::PictureRect(width, height);
+    const auto [rx, ry] = x_.Pointer();
+    const int px = std::clamp(rx - g.x - area.x, 0, area.w - 1);
+    const int py = std::clamp(ry - g.y - area.y, 0, area.h - 1);
+    const int col = (2 * px + 1) * 640 / (2 * area.w) / 8;
+    const int row = (2 * py + 1) * 200 / (2 * area.h) / 8;
+    return [row, col](frontends::Image& img) { InvertCell(img, row, col); };
+  };
   // Wider than 4:3: the picture 500 lines high in the middle, black on
   // either side.
   x_.Resize(w, 900, 500);
-  EXPECT_TRUE(WaitForPicture(w, ref.menu, seconds(5), "", menu)) << "not redrawn at 900 x 500";
+  EXPECT_TRUE(WaitForPicture(w, ref.menu, seconds(5), "", under_pointer(900, 500)))
+      << "not redrawn at 900 x 500";
   EXPECT_EQ(x_.GeometryOf(w).w, 900);
   // Smaller than 640 x 480: the largest 4:3 area.
   x_.Resize(w, 500, 420);
-  EXPECT_TRUE(WaitForPicture(w, ref.menu, seconds(5), "", menu)) << "not redrawn at 500 x 420";
+  EXPECT_TRUE(WaitForPicture(w, ref.menu, seconds(5), "", under_pointer(500, 420)))
+      << "not redrawn at 500 x 420";
 
   // Alt+Enter asks the window manager for the whole screen; the test plays
   // the window manager and gives it the 1600 x 1200 of its X server. A
@@ -520,6 +536,27 @@ TEST_F(DesktopTest, FullScreenShowsA4To3Picture768LinesHighAndAltEnterGoesBackTo
   x().Key(w, XK_Return, XK_Alt_L);
   EXPECT_TRUE(WaitForGeometry(x(), w, 640, 480, false)) << "not back in a window";
   EXPECT_TRUE(q.running());
+  // Maximised, the window is as high as the screen less the window's title
+  // bar, and the picture as high as the window.
+  x().Maximize(w);
+  Geometry g;
+  for (const auto end = Clock::now() + seconds(10); Clock::now() < end;) {
+    g = x().GeometryOf(w);
+    if (g.h > 600) break;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  ASSERT_GT(g.h, 600) << "not maximised";
+  const window::Rect area = window::PictureRect(g.w, g.h);
+  EXPECT_EQ(area.h, g.h);
+  // The window moved under the pointer: the pointer back onto the block.
+  bool shown = false;
+  for (int i = 0; i < 10 && !shown; ++i) {
+    x().MovePointer(g.x + area.x + (21 * 8 + 4) * area.w / 640,
+                    g.y + area.y + (5 * 16 + 8) * area.h / 400);
+    shown = WaitForPictureOn(x(), w, ref.menu, milliseconds(500), "desktop-maximised-menu.png",
+                             [](frontends::Image& img) { InvertCell(img, 5, 21); });
+  }
+  EXPECT_TRUE(shown) << "the menu never filled the maximised window";
   Xdotool("windowclose " + std::to_string(w));
   EXPECT_EQ(q.WaitExit(seconds(20)), 5);
 }

@@ -71,6 +71,8 @@ class XSession {
   std::optional<bool> NextFullScreenRequest(Window w, int timeout_ms);
   // What a window manager sends when the window's close button is used.
   void RequestClose(Window w);
+  // What a pager or the maximise button asks of the window manager.
+  void Maximize(Window w);
   // The window destroyed by another client (as xdotool windowclose does).
   void Destroy(Window w);
   // Whether the window's _NET_WM_STATE holds _NET_WM_STATE_FULLSCREEN.

@@ -133,8 +133,11 @@ Rect PictureRect(int out_w, int out_h, Scaling scaling) {
     const int k = std::min(out_w / kAreaWidth, out_h / kAreaHeight);
     if (k >= 1) return Centred(out_w, out_h, kAreaWidth * k, kAreaHeight * k);
   }
-  const int w = std::min(out_w, out_h * 4 / 3);
-  return Centred(out_w, out_h, w, w * 3 / 4);
+  // As high as the window where it is wide enough, else as wide; the other
+  // side to the nearest pixel.
+  if (static_cast<std::int64_t>(out_w) * 3 >= static_cast<std::int64_t>(out_h) * 4)
+    return Centred(out_w, out_h, std::min(out_w, (out_h * 8 + 3) / 6), out_h);
+  return Centred(out_w, out_h, out_w, (out_w * 6 + 4) / 8);
 }
 
 Rect ScaleRegion(const frontends::Image& picture, Rect src, Rect area, std::uint32_t* pixels,

@@ -154,6 +154,9 @@ class WindowFrontEnd final : public pc::FrontEnd {
   bool CursorPhaseOn() const { return (m_.clock().Now() / kBlinkHalf) % 2 == 0; }
   pc::Nanos NextBlinkEdge() const { return (m_.clock().Now() / kBlinkHalf + 1) * kBlinkHalf; }
   void PointerTo(int wx, int wy);
+  Scaling ScalingMode() const {
+    return options_.integer_scaling ? Scaling::kInteger : Scaling::kFit;
+  }
   void UpdateSystemPointer();
 
   pc::Machine& m_;
@@ -341,7 +344,19 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& e) {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           throw pc::BreakRequest{0};
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+          // The picture's new place, at once: the pointer now lies over
+          // another part of it, and pointer events that follow are read
+          // against it.
+          int pw = 0, ph = 0;
+          SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+          area_ = PictureRect(pw, ph, ScalingMode());
+          int mx = 0, my = 0;
+          SDL_GetMouseState(&mx, &my);
+          if (SDL_GetMouseFocus() == window_) PointerTo(mx, my);
+          redraw_all_ = true;
+          break;
+        }
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
           redraw_all_ = true;
@@ -530,8 +545,7 @@ void WindowFrontEnd::Present() {
 
   SDL_Rect dirty{};
   if (redraw_all_) {
-    area_ = PictureRect(canvas_->w, canvas_->h,
-                        options_.integer_scaling ? Scaling::kInteger : Scaling::kFit);
+    area_ = PictureRect(canvas_->w, canvas_->h, ScalingMode());
     SDL_FillRect(canvas_, nullptr, 0);
     ScaleRegion(picture, src, area_, static_cast<std::uint32_t*>(canvas_->pixels), canvas_->pitch);
     dirty = SDL_Rect{0, 0, canvas_->w, canvas_->h};
