@@ -235,6 +235,18 @@ bool WaitForGeometry(XSession& x, Window w, int width, int height,
   return false;
 }
 
+// The driver's cursor where the pointer is over the picture in area of
+// window w: on the cell under the middle of the pointer's pixel.
+std::function<void(frontends::Image&)> UnderPointer(XSession& x, Window w, window::Rect area) {
+  const Geometry g = x.GeometryOf(w);
+  const auto [rx, ry] = x.Pointer();
+  const int px = std::clamp(rx - g.x - area.x, 0, area.w - 1);
+  const int py = std::clamp(ry - g.y - area.y, 0, area.h - 1);
+  const int col = (2 * px + 1) * 640 / (2 * area.w) / 8;
+  const int row = (2 * py + 1) * 200 / (2 * area.h) / 8;
+  return [row, col](frontends::Image& img) { InvertCell(img, row, col); };
+}
+
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -357,14 +369,7 @@ TEST_F(WindowTest, ResizedAndFullScreenWindowsKeepTheScaledPicture) {
   // window shows another part of the picture under the pointer, and the
   // cursor is there: on the cell under the middle of the pointer's pixel.
   const auto under_pointer = [&](int width, int height) {
-    const Geometry g = x_.GeometryOf(w);
-    const window::Rect area = window::PictureRect(width, height);
-    const auto [rx, ry] = x_.Pointer();
-    const int px = std::clamp(rx - g.x - area.x, 0, area.w - 1);
-    const int py = std::clamp(ry - g.y - area.y, 0, area.h - 1);
-    const int col = (2 * px + 1) * 640 / (2 * area.w) / 8;
-    const int row = (2 * py + 1) * 200 / (2 * area.h) / 8;
-    return [row, col](frontends::Image& img) { InvertCell(img, row, col); };
+    return UnderPointer(x_, w, window::PictureRect(width, height));
   };
   // Wider than 4:3: the picture 500 lines high in the middle, black on
   // either side.
@@ -461,9 +466,18 @@ TEST_F(WindowTest, ScaleSetsTheFirstSizeAndIntegerScalingKeepsWholeMultiples) {
       x_.Key(w, XK_space);
       ASSERT_TRUE(WaitForPicture(w, ref.menu, seconds(30), "", menu));
       x_.Resize(w, 1000, 700);
-      EXPECT_TRUE(WaitForPicture(w, ref.menu, seconds(5), "window-integer.png", menu,
-                                 window::Scaling::kInteger))
-          << "not 640 x 480 in a 1000 x 700 window; stderr: " << q.Stderr();
+      // The pointer onto the cell the menu put the cursor on, in the
+      // picture's new place.
+      const Geometry g = x_.GeometryOf(w);
+      const window::Rect area = window::PictureRect(1000, 700, window::Scaling::kInteger);
+      bool shown = false;
+      for (int i = 0; i < 10 && !shown; ++i) {
+        x_.MovePointer(g.x + area.x + (21 * 8 + 4) * area.w / 640 + i % 2,
+                       g.y + area.y + (5 * 16 + 8) * area.h / 400);
+        shown = WaitForPicture(w, ref.menu, milliseconds(500), "window-integer.png", menu,
+                               window::Scaling::kInteger);
+      }
+      EXPECT_TRUE(shown) << "not 640 x 480 in a 1000 x 700 window; stderr: " << q.Stderr();
     }
     x_.RequestClose(w);
     EXPECT_EQ(q.WaitExit(seconds(10)), 0);
