@@ -10,6 +10,9 @@ math(EXPR size "${digits} / 2")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){16})" "\\1\n" bytes "${bytes}")
 get_filename_component(name "${INPUT}" NAME)
+if(name STREQUAL "")
+  set(name "nothing (the build found no icon)")
+endif()
 file(WRITE "${OUTPUT}.new"
   "// Made from ${name} by the build; do not edit.\n"
   "#include <cstddef>\n#include <cstdint>\n\n"

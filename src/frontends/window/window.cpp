@@ -179,8 +179,10 @@ class WindowFrontEnd final : public pc::FrontEnd {
   ContentKey cache_content_{};
   bool cache_valid_ = false;
   Rect area_;
-  // Pointer in window pixels, and whether it is over the window.
+  // Pointer in window pixels and as the last event gave it, and whether it
+  // is over the window.
   int pointer_x_ = -1, pointer_y_ = -1;
+  int pointer_wx_ = -1, pointer_wy_ = -1;
   bool pointer_inside_ = false;
   int system_pointer_ = -1;  // SDL_ENABLE / SDL_DISABLE as last set
   bool swallow_text_ = false;
@@ -302,8 +304,9 @@ void WindowFrontEnd::FollowPlacement() {
   SDL_GetWindowSize(window_, &ww, &wh);
   SDL_GetWindowSizeInPixels(window_, &pw, &ph);
   if (pw <= 0 || ph <= 0) return;
-  SDL_WarpMouseInWindow(window_, static_cast<int>(static_cast<std::int64_t>(px) * ww / pw),
-                        static_cast<int>(static_cast<std::int64_t>(py) * wh / ph));
+  pointer_wx_ = static_cast<int>(static_cast<std::int64_t>(px) * ww / pw);
+  pointer_wy_ = static_cast<int>(static_cast<std::int64_t>(py) * wh / ph);
+  SDL_WarpMouseInWindow(window_, pointer_wx_, pointer_wy_);
   pointer_x_ = px;
   pointer_y_ = py;
   pointer_inside_ = true;
@@ -351,9 +354,7 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& e) {
           int pw = 0, ph = 0;
           SDL_GetWindowSizeInPixels(window_, &pw, &ph);
           area_ = PictureRect(pw, ph, ScalingMode());
-          int mx = 0, my = 0;
-          SDL_GetMouseState(&mx, &my);
-          if (SDL_GetMouseFocus() == window_) PointerTo(mx, my);
+          if (pointer_inside_) PointerTo(pointer_wx_, pointer_wy_);
           redraw_all_ = true;
           break;
         }
@@ -445,6 +446,8 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& e) {
 }
 
 void WindowFrontEnd::PointerTo(int wx, int wy) {
+  pointer_wx_ = wx;
+  pointer_wy_ = wy;
   // Window coordinates to pixels (they differ on scaled displays).
   int ww = 0, wh = 0, pw = 0, ph = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
