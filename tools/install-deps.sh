@@ -10,6 +10,7 @@ PACKAGES=(
   xvfb xauth clang libclang-rt-14-dev tmux util-linux e2fsprogs strace
   groff-base file dpkg-dev desktop-file-utils appstream lintian
   xterm libxtst-dev kitty fonts-dejavu-core
+  openbox xdotool
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,27 @@ const OptionSpec kOptions[] = {
     {"wav", 0, "FILE", "write the speaker to FILE as a WAV (48 kHz, 16-bit, mono)",
      [](CommandLine& c, const char* v, std::FILE*) {
        c.options.wav = v;
+       return true;
+     }},
+    {"fullscreen", 0, nullptr, "window: start in full screen (Alt+Enter or F11 toggle it)",
+     [](CommandLine& c, const char*, std::FILE*) {
+       c.options.window.fullscreen = true;
+       return true;
+     }},
+    {"scale", 0, "N", "window: open it at N times 640 x 480 (1 to 9)",
+     [](CommandLine& c, const char* v, std::FILE* err) {
+       if (std::strlen(v) != 1 || v[0] < '1' || v[0] > '9') {
+         return InvalidValue(err, "scale", v, "1 to 9");
+       }
+       c.options.window.scale = v[0] - '0';
+       return true;
+     }},
+    {"scaling", 0, "HOW", "window: fit (the largest 4:3 area) or integer (whole multiples)",
+     [](CommandLine& c, const char* v, std::FILE* err) {
+       if (std::string_view(v) != "fit" && std::string_view(v) != "integer") {
+         return InvalidValue(err, "scaling", v, "fit, integer");
+       }
+       c.options.window.integer_scaling = std::string_view(v) == "integer";
        return true;
      }},
     {"no-mouse", 0, nullptr, "run without a mouse driver",

@@ -43,9 +43,10 @@ std::unique_ptr<pc::FrontEnd> Window(pc::Machine&, pc::VirtualClock*,
   // way to the terminal.
   const bool by_name = options.display == "window";
   return std::make_unique<LazyFrontEnd>(
-      [by_name, charset = TerminalCharset(options), graphics = options.graphics](pc::Machine& m) {
+      [by_name, charset = TerminalCharset(options), graphics = options.graphics,
+       window = options.window](pc::Machine& m) {
         std::string error;
-        if (auto f = sdl_plugin::CreateWindowFrontEnd(m, error)) return f;
+        if (auto f = sdl_plugin::CreateWindowFrontEnd(m, window, error)) return f;
         if (!by_name && terminal::Available()) {
           std::fprintf(stderr, "quillon: cannot open a window, using the terminal: %s\n",
                        error.c_str());

@@ -13,6 +13,7 @@
 #include "app/frontend_kind.hpp"
 #include "app/host_input.hpp"
 #include "config/choice_state.hpp"
+#include "frontends/common/window_options.hpp"
 #include "frontends/headless/script.hpp"
 #include "menu/menu_state.hpp"
 #include "pc/clock.hpp"
@@ -48,6 +49,8 @@ struct SessionOptions {
   // and the WAV file the speaker is written to.
   std::string record;
   std::string wav;
+  // The window: scaling, first size, full screen.
+  frontends::WindowOptions window;
 };
 
 // The session cannot be set up as asked (no display for a window, ...).

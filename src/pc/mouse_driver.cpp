@@ -54,6 +54,7 @@ void MouseDriver::Handle(Registers& r) {
       x_ = as_int(r.cx);
       y_ = as_int(r.dx);
       Confine();
+      ++placements_;
       break;
     case 7:
     case 8: {

@@ -38,6 +38,9 @@ class MouseDriver {
   bool cursor_visible() const { return show_counter_ >= 0; }
   // True when the front ends draw the driver's cursor: installed and visible.
   bool cursor_shown() const { return installed_ && cursor_visible(); }
+  // How many times the program has set the position (function 4), so that
+  // a front end can bring the user's pointer there.
+  std::uint64_t placements() const { return placements_; }
 
  private:
   void Reset();
@@ -52,6 +55,7 @@ class MouseDriver {
   // Buttons pressed since the last read: a press and its release that arrive
   // between two reads are still reported once.
   int latched_ = 0;
+  std::uint64_t placements_ = 0;
 };
 
 }  // namespace quillon::pc

@@ -243,6 +243,139 @@ TEST(Png, ScreensCompressToAThirdOfOneFixedCodeBlock) {
   }
 }
 
+// A PNG as image tools write icons: each line with its own filter (the
+// line number modulo 5), the data in zlib's stored blocks; channels 3 (RGB)
+// or 4 (RGBA); colour, when set, the colour type the header gives instead.
+std::vector<std::uint8_t> FilteredPng(const std::vector<std::uint8_t>& pixels, int w, int h,
+                                      int channels, int colour = -1) {
+  const auto crc = [](const std::uint8_t* p, std::size_t n) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+      c ^= p[i];
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+  };
+  const auto be32 = [](std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
+  };
+  const auto chunk = [&](std::vector<std::uint8_t>& out, const char* type,
+                         const std::vector<std::uint8_t>& body) {
+    be32(out, static_cast<std::uint32_t>(body.size()));
+    std::vector<std::uint8_t> typed(type, type + 4);
+    typed.insert(typed.end(), body.begin(), body.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    be32(out, crc(typed.data(), typed.size()));
+  };
+  const std::size_t stride = static_cast<std::size_t>(w) * channels;
+  std::vector<std::uint8_t> raw;
+  for (int y = 0; y < h; ++y) {
+    const int filter = y % 5;
+    raw.push_back(static_cast<std::uint8_t>(filter));
+    const std::uint8_t* cur = &pixels[y * stride];
+    for (std::size_t i = 0; i < stride; ++i) {
+      const int a = i >= static_cast<std::size_t>(channels) ? cur[i - channels] : 0;
+      const int b = y > 0 ? cur[i - stride] : 0;
+      const int c =
+          y > 0 && i >= static_cast<std::size_t>(channels) ? cur[i - stride - channels] : 0;
+      const int p = a + b - c;
+      const int paeth = std::abs(p - a) <= std::abs(p - b) && std::abs(p - a) <= std::abs(p - c) ? a
+                        : std::abs(p - b) <= std::abs(p - c)                                     ? b
+                                                             : c;
+      const int pred[] = {0, a, b, (a + b) / 2, paeth};
+      raw.push_back(static_cast<std::uint8_t>(cur[i] - pred[filter]));
+    }
+  }
+  std::vector<std::uint8_t> z = {0x78, 0x01};
+  for (std::size_t at = 0; at < raw.size(); at += 65535) {
+    const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+    z.push_back(at + n == raw.size() ? 1 : 0);
+    z.insert(z.end(), {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                       static_cast<std::uint8_t>(~n), static_cast<std::uint8_t>(~n >> 8)});
+    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+             raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+  }
+  std::uint32_t s1 = 1, s2 = 0;
+  for (const std::uint8_t b : raw) {
+    s1 = (s1 + b) % 65521;
+    s2 = (s2 + s1) % 65521;
+  }
+  be32(z, s2 << 16 | s1);
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> ihdr;
+  be32(ihdr, static_cast<std::uint32_t>(w));
+  be32(ihdr, static_cast<std::uint32_t>(h));
+  if (colour < 0) colour = channels == 4 ? 6 : 2;
+  ihdr.insert(ihdr.end(), {8, static_cast<std::uint8_t>(colour), 0, 0, 0});
+  chunk(png, "IHDR", ihdr);
+  chunk(png, "tEXt", {'a', 0, 'b'});  // an ancillary chunk, skipped
+  // The image data split over two chunks, as encoders do.
+  const std::size_t half = z.size() / 2;
+  chunk(png, "IDAT",
+        std::vector<std::uint8_t>(z.begin(), z.begin() + static_cast<std::ptrdiff_t>(half)));
+  chunk(png, "IDAT",
+        std::vector<std::uint8_t>(z.begin() + static_cast<std::ptrdiff_t>(half), z.end()));
+  chunk(png, "IEND", {});
+  return png;
+}
+
+TEST(Png, ReadsRgbAndRgbaWithEveryLineFilter) {
+  std::mt19937 rng(11);
+  for (const int channels : {3, 4}) {
+    SCOPED_TRACE(channels);
+    const int w = 23, h = 17;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * channels);
+    for (auto& b : pixels) b = static_cast<std::uint8_t>(rng());
+    frontends::RgbaImage img;
+    std::string error;
+    ASSERT_TRUE(frontends::DecodePng(FilteredPng(pixels, w, h, channels), img, error)) << error;
+    ASSERT_EQ(img.width, w);
+    ASSERT_EQ(img.height, h);
+    for (int i = 0; i < w * h; ++i) {
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(img.rgba[i * 4 + k], pixels[i * channels + k]) << i;
+      ASSERT_EQ(img.rgba[i * 4 + 3], channels == 4 ? pixels[i * channels + 3] : 0xFF) << i;
+    }
+  }
+  // What the program writes it reads back.
+  pc::Video v = TextScreen();
+  v.SetCell(3, 4, pc::Cell{'Q', 0x1E});
+  const frontends::Image screen = frontends::RenderScreen(v);
+  frontends::RgbaImage back;
+  std::string error;
+  ASSERT_TRUE(frontends::DecodePng(frontends::EncodePng(screen), back, error)) << error;
+  ASSERT_EQ(back.width * back.height, 640 * 400);
+  for (int i = 0; i < 640 * 400; ++i)
+    ASSERT_EQ(PixelAt(screen, i % 640, i / 640),
+              static_cast<std::uint32_t>(back.rgba[i * 4]) << 16 | back.rgba[i * 4 + 1] << 8 |
+                  back.rgba[i * 4 + 2]);
+}
+
+TEST(Png, DamagedOrUnreadFilesAreRefusedWithAReason) {
+  std::vector<std::uint8_t> good = FilteredPng(std::vector<std::uint8_t>(4 * 4 * 4, 7), 4, 4, 4);
+  std::vector<std::uint8_t> flipped = good;
+  flipped[good.size() / 2] ^= 0x40;  // inside the image data
+  std::vector<std::uint8_t> cut(good.begin(), good.end() - 20);
+  const std::vector<std::uint8_t> palette =
+      FilteredPng(std::vector<std::uint8_t>(4 * 4 * 4, 7), 4, 4, 4, 3);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"flipped bit", flipped, "check sum"},
+      {"cut short", cut, "ends early"},
+      {"palette", palette, "only 8-bit RGB and RGBA"},
+      {"not a PNG", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}, "not a PNG"},
+  };
+  for (const Case& c : cases) {
+    frontends::RgbaImage img;
+    std::string error;
+    EXPECT_FALSE(frontends::DecodePng(c.bytes, img, error)) << c.name;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+  }
+}
+
 TEST(Png, WriteFailsForAnUnwritablePath) {
   frontends::Image dot;
   dot.width = dot.height = 1;

@@ -3,26 +3,47 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 
 #include "frontends/window/picture_scale.hpp"
 #include "frontends/window/sdl_keys.hpp"
+#include "frontends/window/window.hpp"
+#include "pc/clock.hpp"
+#include "pc/machine.hpp"
 
 namespace quillon::window {
 namespace {
 
-TEST(PictureRect, WholeMultiplesOf640x480WhereTheyFitElseTheLargest4To3) {
+TEST(PictureRect, TheLargest4To3AreaOrWholeMultiplesOf640x480) {
   struct Case {
     int w, h;
+    Scaling scaling;
     Rect want;
   };
+  constexpr Scaling kFit = Scaling::kFit, kInteger = Scaling::kInteger;
   const Case cases[] = {
-      {640, 480, {0, 0, 640, 480}},        {1280, 960, {0, 0, 1280, 960}},
-      {1600, 1200, {160, 120, 1280, 960}}, {1920, 1080, {320, 60, 1280, 960}},
-      {800, 480, {80, 0, 640, 480}},       {1279, 959, {319, 239, 640, 480}},
-      {500, 500, {0, 62, 500, 375}},       {639, 479, {0, 0, 638, 478}},
-      {400, 200, {67, 0, 266, 199}},
+      {640, 480, kFit, {0, 0, 640, 480}},
+      {1366, 768, kFit, {171, 0, 1024, 768}},
+      {1920, 1080, kFit, {240, 0, 1440, 1080}},
+      {1600, 1200, kFit, {0, 0, 1600, 1200}},
+      {900, 300, kFit, {250, 0, 400, 300}},
+      {1279, 959, kFit, {0, 0, 1279, 959}},
+      {1366, 749, kFit, {183, 0, 999, 749}},
+      {640, 480, kInteger, {0, 0, 640, 480}},
+      {1280, 960, kInteger, {0, 0, 1280, 960}},
+      {1600, 1200, kInteger, {160, 120, 1280, 960}},
+      {1920, 1080, kInteger, {320, 60, 1280, 960}},
+      {800, 480, kInteger, {80, 0, 640, 480}},
+      {1279, 959, kInteger, {319, 239, 640, 480}},
+      // Below 640 x 480 both give the largest 4:3 area.
+      {500, 500, kInteger, {0, 62, 500, 375}},
+      {639, 479, kInteger, {0, 0, 639, 479}},
+      {400, 200, kFit, {66, 0, 267, 200}},
+      {500, 300, kFit, {50, 0, 400, 300}},
   };
-  for (const Case& c : cases) EXPECT_EQ(PictureRect(c.w, c.h), c.want) << c.w << "x" << c.h;
+  for (const Case& c : cases)
+    EXPECT_EQ(PictureRect(c.w, c.h, c.scaling), c.want)
+        << c.w << "x" << c.h << (c.scaling == kFit ? " fit" : " integer");
 }
 
 frontends::Image Noise(std::mt19937& rng) {
@@ -38,7 +59,14 @@ frontends::Image Noise(std::mt19937& rng) {
 // full redraw of the new picture would, for whole and broken scales.
 TEST(ScaleRegion, PartialRedrawEqualsFullRescale) {
   std::mt19937 rng(3);
-  for (const auto& [w, h] : {std::pair{1280, 960}, {1600, 1200}, {500, 500}, {640, 480}}) {
+  for (const auto& [w, h] : {std::pair{1280, 960},
+                             {1600, 1200},
+                             {500, 500},
+                             {640, 480},
+                             {320, 240},
+                             {900, 300},
+                             {1366, 768},
+                             {700, 525}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     const Rect area = PictureRect(w, h);
     std::vector<std::uint32_t> window(static_cast<std::size_t>(w) * h, 0);
@@ -77,6 +105,79 @@ TEST(ScaleImage, WholeScalesRepeatEachPixel) {
           << x << "," << y;
 }
 
+// Lines one picture pixel thick, short as a hyphen or a glyph's stroke, on
+// a field, light on dark and dark on light: scaled into the window at any
+// size each keeps a window line of its own colour (shrunk, whole-number and
+// nearest scales) or at least half of it (other enlargements), and spreads
+// over no more window lines than its share plus one blended edge.
+TEST(ScaleImage, OnePixelLinesNeitherVanishNorSmear) {
+  struct Colours {
+    std::uint32_t field, line;
+  };
+  const Colours colours[] = {{0x0000AA, 0xFFFFFF}, {0xAAAAAA, 0x000000}};
+  const int rows[] = {0, 13, 57, 158, 241, 322, 399};
+  const int cols[] = {0, 9, 77, 300, 413, 555, 639};
+  const std::pair<int, int> windows[] = {{320, 240},   {900, 300}, {500, 420},  {640, 480},
+                                         {700, 525},   {800, 600}, {1024, 768}, {1366, 768},
+                                         {1920, 1080}, {1280, 960}};
+  for (const Colours& c : colours) {
+    for (const bool across : {true, false}) {
+      frontends::Image img;
+      img.width = 640;
+      img.height = 400;
+      img.rgb.resize(640 * 400 * 3);
+      const auto put = [&](int x, int y, std::uint32_t rgb) {
+        std::uint8_t* p = &img.rgb[(static_cast<std::size_t>(y) * 640 + x) * 3];
+        p[0] = static_cast<std::uint8_t>(rgb >> 16);
+        p[1] = static_cast<std::uint8_t>(rgb >> 8);
+        p[2] = static_cast<std::uint8_t>(rgb);
+      };
+      for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x) put(x, y, c.field);
+      // Lines across: 7 pixels long at columns 300 to 306; lines down: 8
+      // pixels long at rows 196 to 203.
+      for (const int at : across ? std::span<const int>(rows) : std::span<const int>(cols))
+        for (int k = 0; k < (across ? 7 : 8); ++k)
+          across ? put(300 + k, at, c.line) : put(at, 196 + k, c.line);
+
+      for (const auto& [w, h] : windows) {
+        const Rect area = PictureRect(w, h);
+        const frontends::Image out = ScaleImage(img, area.w, area.h);
+        // Along the line's axis n picture pixels become d window pixels.
+        const int n = across ? 400 : 640, d = across ? area.h : area.w;
+        const int mid = across ? 303 : 199, other_n = across ? 640 : 400;
+        const int other_d = across ? area.w : area.h;
+        const int cut = (2 * mid + 1) * other_d / (2 * other_n);
+        const int red_field = static_cast<int>(c.field >> 16),
+                  red_line = static_cast<int>(c.line >> 16);
+        for (const int at : across ? std::span<const int>(rows) : std::span<const int>(cols)) {
+          SCOPED_TRACE(testing::Message() << w << "x" << h << (across ? " row " : " column ") << at
+                                          << " field " << std::hex << c.field);
+          const int lo = std::max(0, (at - 5) * d / n), hi = std::min(d, (at + 6) * d / n + 1);
+          double peak = 0;
+          int marked = 0;
+          for (int i = lo; i < hi; ++i) {
+            const std::size_t px = across ? static_cast<std::size_t>(i) * area.w + cut
+                                          : static_cast<std::size_t>(cut) * area.w + i;
+            const int red = out.rgb[px * 3];
+            const double share = static_cast<double>(red - red_field) / (red_line - red_field);
+            peak = std::max(peak, share);
+            if (red != red_field) ++marked;
+          }
+          const bool exact = d <= n || d % n == 0 || area.w % 640 == 0;
+          if (exact) {
+            EXPECT_EQ(peak, 1.0);
+          } else {
+            EXPECT_GE(peak, 0.5);
+          }
+          EXPECT_GE(marked, 1);
+          EXPECT_LE(marked, (d + n - 1) / n + 1);
+        }
+      }
+    }
+  }
+}
+
 SDL_Keysym Sym(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
   SDL_Keysym k{};
   k.sym = sym;
@@ -113,6 +214,10 @@ TEST(SdlKeys, KeyPressesBecomePcKeyStrings) {
       {Sym(SDLK_F10, KMOD_LCTRL | KMOD_LSHIFT), ext(103), false},
       {Sym(SDLK_F12, KMOD_LALT), ext(140), false},
       {Sym(SDLK_RETURN, KMOD_LCTRL), "\n", false},
+      // Ctrl+F5 and Ctrl+F8 reach the machine as the PC gives them; what
+      // they do is decided above the front ends.
+      {Sym(SDLK_F5, KMOD_LCTRL), ext(0x62), false},
+      {Sym(SDLK_F8, KMOD_RCTRL), ext(0x65), false},
       // The keypad: cursor keys without Num Lock, digits (text) with it.
       {Sym(SDLK_KP_8), ext(72), true},
       {Sym(SDLK_KP_2), ext(80), true},
@@ -145,6 +250,33 @@ TEST(SdlKeys, TextBecomesCodePage437) {
             (std::vector<char>{'\x82', '\x81', '\xea'}));
   // Broken UTF-8 is skipped, not read past.
   EXPECT_EQ(TranslateText("\xc3(x\x80"), (std::vector<char>{'(', 'x'}));
+}
+
+// A notice from the host side stands in the window's title for a few
+// seconds of the program's clock, then the title is the program's name
+// again. (SDL's offscreen driver: a window without a display.)
+TEST(WindowNotice, StandsInTheTitleForAFewSecondsThenTheNameReturns) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  pc::VirtualClock clock;
+  pc::Machine m(clock);
+  std::string error;
+  std::unique_ptr<pc::FrontEnd> f = CreateWindowFrontEnd(m, frontends::WindowOptions{}, error);
+  ASSERT_NE(f, nullptr) << error;
+  SDL_Window* w = nullptr;
+  for (Uint32 id = 1; id < 100 && w == nullptr; ++id) w = SDL_GetWindowFromID(id);
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(SDL_GetWindowTitle(w), "Quillon");
+  f->ShowNotice("screenshot saved as /tmp/q.png");
+  f->Pump(m);
+  EXPECT_STREQ(SDL_GetWindowTitle(w), "Quillon - screenshot saved as /tmp/q.png");
+  clock.Advance(3 * pc::kNanosPerSecond);
+  f->Pump(m);
+  EXPECT_STREQ(SDL_GetWindowTitle(w), "Quillon - screenshot saved as /tmp/q.png");
+  // A wait with nothing to do ends when the notice does.
+  f->Wait(m, 60 * pc::kNanosPerSecond, false);
+  EXPECT_STREQ(SDL_GetWindowTitle(w), "Quillon");
+  f.reset();
+  unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

@@ -2,9 +2,14 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace quillon::e2e {
@@ -27,7 +32,74 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 
 }  // namespace
 
-XSession::XSession() : display_(XOpenDisplay(nullptr)) {
+XServer::XServer(int width, int height, bool window_manager) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  server_ = fork();
+  if (server_ == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0",
+           screen.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  // The server writes its display number once it listens.
+  std::string number;
+  char c = 0;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) return;
+  display_ = ":" + number;
+  if (!window_manager) return;
+  manager_ = fork();
+  if (manager_ == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    setenv("DISPLAY", display_.c_str(), 1);
+    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Ready when it names itself on the root window.
+  Display* d = XOpenDisplay(display_.c_str());
+  if (d == nullptr) return;
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  for (int i = 0; i < 200; ++i) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool there = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW,
+                                          &type, &format, &n, &after, &data) == Success &&
+                       n == 1;
+    if (data != nullptr) XFree(data);
+    if (there) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  XCloseDisplay(d);
+}
+
+XServer::~XServer() {
+  for (const pid_t pid : {manager_, server_}) {
+    if (pid <= 0) continue;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+void XServer::Kill() {
+  if (server_ <= 0) return;
+  kill(server_, SIGKILL);
+  waitpid(server_, nullptr, 0);
+  server_ = -1;
+}
+
+XSession::XSession(const char* display) : display_(XOpenDisplay(display)) {
   if (display_ == nullptr) return;
   root_ = DefaultRootWindow(display_);
   XSetErrorHandler(IgnoreErrors);
@@ -38,17 +110,24 @@ XSession::~XSession() {
 }
 
 std::optional<Window> XSession::Find(const std::string& name) {
+  return FindUnder(root_, name);
+}
+
+std::optional<Window> XSession::FindUnder(Window parent_window, const std::string& name) {
   Window root_return = 0, parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
-  if (XQueryTree(display_, root_, &root_return, &parent, &children, &count) == 0) return {};
+  if (XQueryTree(display_, parent_window, &root_return, &parent, &children, &count) == 0) return {};
   std::optional<Window> found;
   for (unsigned i = 0; i < count && !found; ++i) {
     char* title = nullptr;
     XWindowAttributes attr{};
-    if (XGetWindowAttributes(display_, children[i], &attr) != 0 && attr.map_state == IsViewable &&
-        XFetchName(display_, children[i], &title) != 0 && title != nullptr) {
-      if (name == title) found = children[i];
+    if (XGetWindowAttributes(display_, children[i], &attr) != 0 && attr.map_state == IsViewable) {
+      if (XFetchName(display_, children[i], &title) != 0 && title != nullptr && name == title) {
+        found = children[i];
+      } else {
+        found = FindUnder(children[i], name);
+      }
     }
     if (title != nullptr) XFree(title);
   }
@@ -191,6 +270,83 @@ void XSession::RequestClose(Window w) {
   e.xclient.data.l[1] = CurrentTime;
   XSendEvent(display_, w, False, NoEventMask, &e);
   XSync(display_, False);
+}
+
+void XSession::Maximize(Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(display_, "_NET_WM_STATE", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 1;  // _NET_WM_STATE_ADD
+  e.xclient.data.l[1] =
+      static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+  e.xclient.data.l[2] =
+      static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  e.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(display_, False);
+}
+
+void XSession::Destroy(Window w) {
+  XDestroyWindow(display_, w);
+  XSync(display_, False);
+}
+
+bool XSession::FullScreen(Window w) {
+  const Atom state = XInternAtom(display_, "_NET_WM_STATE", False);
+  const Atom fullscreen = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(display_, w, state, 0, 64, False, XA_ATOM, &type, &format, &n, &after,
+                         &data) == Success &&
+      data != nullptr) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < n; ++i) found = found || atoms[i] == fullscreen;
+  }
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+std::vector<unsigned long> XSession::Icon(Window w) {
+  const Atom icon = XInternAtom(display_, "_NET_WM_ICON", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> out;
+  if (XGetWindowProperty(display_, w, icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &n,
+                         &after, &data) == Success &&
+      data != nullptr && format == 32) {
+    // Xlib hands 32-bit properties over as longs.
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    out.assign(values, values + n);
+  }
+  if (data != nullptr) XFree(data);
+  return out;
+}
+
+std::pair<int, int> XSession::Pointer() {
+  Window root = 0, child = 0;
+  int x = 0, y = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(display_, root_, &root, &child, &x, &y, &wx, &wy, &mask);
+  return {x, y};
+}
+
+Window XSession::OpenOther(const std::string& name) {
+  const Window w = XCreateSimpleWindow(display_, root_, 0, 0, 200, 150, 0, 0, 0);
+  XStoreName(display_, w, name.c_str());
+  XMapRaised(display_, w);
+  XSync(display_, False);
+  return w;
+}
+
+std::string XSession::DisplayName() const {
+  return DisplayString(display_);
 }
 
 }  // namespace quillon::e2e

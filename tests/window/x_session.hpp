@@ -3,9 +3,11 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <sys/types.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "frontends/common/picture.hpp"
 
@@ -15,15 +17,36 @@ struct Geometry {
   int x = 0, y = 0, w = 0, h = 0;  // x, y relative to the root window
 };
 
+// A private X server (Xvfb) of its own size, with the openbox window
+// manager on it when asked, for the tests that need a desktop as users have
+// one; both are ended with the object.
+class XServer {
+ public:
+  XServer(int width, int height, bool window_manager);
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  // ":N", or empty when the server did not start.
+  const std::string& display() const { return display_; }
+  // Ends the server at once, as a crash or a lost connection does.
+  void Kill();
+
+ private:
+  std::string display_;
+  pid_t server_ = -1, manager_ = -1;
+};
+
 class XSession {
  public:
-  XSession();
+  // On the display of DISPLAY, or on that one.
+  explicit XSession(const char* display = nullptr);
   ~XSession();
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
 
   bool ok() const { return display_ != nullptr; }
-  // The mapped top-level window of that name.
+  // The mapped window of that name (a top-level window, or a window
+  // manager's frame's client).
   std::optional<Window> Find(const std::string& name);
   Geometry GeometryOf(Window w);
   // The window's pixels as RGB.
@@ -48,8 +71,23 @@ class XSession {
   std::optional<bool> NextFullScreenRequest(Window w, int timeout_ms);
   // What a window manager sends when the window's close button is used.
   void RequestClose(Window w);
+  // What a pager or the maximise button asks of the window manager.
+  void Maximize(Window w);
+  // The window destroyed by another client (as xdotool windowclose does).
+  void Destroy(Window w);
+  // Whether the window's _NET_WM_STATE holds _NET_WM_STATE_FULLSCREEN.
+  bool FullScreen(Window w);
+  // The window's _NET_WM_ICON: width, height, then ARGB pixels.
+  std::vector<unsigned long> Icon(Window w);
+  // Where the pointer is, relative to the root window.
+  std::pair<int, int> Pointer();
+  // A plain mapped window of that name that takes the keyboard focus.
+  Window OpenOther(const std::string& name);
+  // The name of the display connected to.
+  std::string DisplayName() const;
 
  private:
+  std::optional<Window> FindUnder(Window parent, const std::string& name);
   Display* display_ = nullptr;
   Window root_ = 0;
 };

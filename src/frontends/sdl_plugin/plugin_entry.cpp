@@ -12,9 +12,9 @@ QUILLON_EXPORT int quillon_sdl_interface() {
   return quillon::sdl_plugin::kInterface;
 }
 
-QUILLON_EXPORT quillon::pc::FrontEnd* quillon_sdl_create_window(quillon::pc::Machine* m,
-                                                                std::string* error) {
-  return quillon::window::CreateWindowFrontEnd(*m, *error).release();
+QUILLON_EXPORT quillon::pc::FrontEnd* quillon_sdl_create_window(
+    quillon::pc::Machine* m, const quillon::frontends::WindowOptions* options, std::string* error) {
+  return quillon::window::CreateWindowFrontEnd(*m, *options, *error).release();
 }
 
 QUILLON_EXPORT quillon::pc::SpeakerSink* quillon_sdl_create_speaker(quillon::pc::Clock* clock) {

@@ -81,13 +81,15 @@ const Entries& Plugin() {
 
 }  // namespace
 
-std::unique_ptr<pc::FrontEnd> CreateWindowFrontEnd(pc::Machine& m, std::string& error) {
+std::unique_ptr<pc::FrontEnd> CreateWindowFrontEnd(pc::Machine& m,
+                                                   const frontends::WindowOptions& options,
+                                                   std::string& error) {
   const Entries& p = Plugin();
   if (p.create_window == nullptr) {
     error = p.error;
     return nullptr;
   }
-  return std::unique_ptr<pc::FrontEnd>(p.create_window(&m, &error));
+  return std::unique_ptr<pc::FrontEnd>(p.create_window(&m, &options, &error));
 }
 
 std::unique_ptr<pc::SpeakerSink> CreateSpeaker(pc::Clock& clock) {

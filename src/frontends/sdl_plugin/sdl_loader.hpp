@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "frontends/common/window_options.hpp"
 #include "pc/clock.hpp"
 #include "pc/frontend.hpp"
 #include "pc/machine.hpp"
@@ -16,7 +17,9 @@ namespace quillon::sdl_plugin {
 
 // The window. nullptr with error set when the plugin cannot be loaded or the
 // window cannot be opened.
-std::unique_ptr<pc::FrontEnd> CreateWindowFrontEnd(pc::Machine& m, std::string& error);
+std::unique_ptr<pc::FrontEnd> CreateWindowFrontEnd(pc::Machine& m,
+                                                   const frontends::WindowOptions& options,
+                                                   std::string& error);
 
 // The speaker on SDL audio, or nullptr (the machine stays silent) when the
 // plugin cannot be loaded.

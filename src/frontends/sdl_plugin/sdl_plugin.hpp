@@ -15,20 +15,25 @@ class Machine;
 class SpeakerSink;
 }  // namespace quillon::pc
 
+namespace quillon::frontends {
+struct WindowOptions;
+}  // namespace quillon::frontends
+
 namespace quillon::sdl_plugin {
 
 inline constexpr const char* kFileName = "libquillon_sdl.so";
 
 // Raised whenever the entry points below or what they exchange change, so
 // that a program never runs with a plugin built for another.
-inline constexpr int kInterface = 2;
+inline constexpr int kInterface = 3;
 
 inline constexpr const char* kInterfaceSymbol = "quillon_sdl_interface";
 inline constexpr const char* kCreateWindowSymbol = "quillon_sdl_create_window";
 inline constexpr const char* kCreateSpeakerSymbol = "quillon_sdl_create_speaker";
 
 using InterfaceFn = int();
-using CreateWindowFn = pc::FrontEnd*(pc::Machine* m, std::string* error);
+using CreateWindowFn = pc::FrontEnd*(pc::Machine* m, const frontends::WindowOptions* options,
+                                     std::string* error);
 using CreateSpeakerFn = pc::SpeakerSink*(pc::Clock* clock);
 
 }  // namespace quillon::sdl_plugin
@@ -38,7 +43,9 @@ extern "C" {
 int quillon_sdl_interface();
 // quillon::window::CreateWindowFrontEnd: the window, owned by the caller, or
 // nullptr with *error set.
-quillon::pc::FrontEnd* quillon_sdl_create_window(quillon::pc::Machine* m, std::string* error);
+quillon::pc::FrontEnd* quillon_sdl_create_window(quillon::pc::Machine* m,
+                                                 const quillon::frontends::WindowOptions* options,
+                                                 std::string* error);
 // quillon::audio::CreateSdlSpeaker: a sink owned by the caller, silent when
 // no audio device opens; it places tones by their start on *clock.
 quillon::pc::SpeakerSink* quillon_sdl_create_speaker(quillon::pc::Clock* clock);

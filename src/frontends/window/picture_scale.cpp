@@ -1,71 +1,197 @@
 #include "frontends/window/picture_scale.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace quillon::window {
 namespace {
+
 constexpr int kAreaWidth = 640;
 constexpr int kAreaHeight = 480;
+// How far a shrinking axis looks along a line to tell a thin line from a
+// wide field: runs of this length or more count as wide.
+constexpr int kRunCap = 4;
 
-// The first destination offset whose source pixel is at least s.
-int FirstShowing(int s, int dst, int src) {
-  return static_cast<int>((static_cast<std::int64_t>(s) * dst + src - 1) / src);
+// A colour while it is scaled: three channels in 1/256 steps, one in each
+// 16 bits, so that equal colours compare equal.
+using Value = std::uint64_t;
+
+Value Pack(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  return static_cast<Value>(r) << 32 | static_cast<Value>(g) << 16 | b;
 }
+std::uint32_t Channel(Value v, int shift) {
+  return static_cast<std::uint32_t>(v >> shift) & 0xFFFF;
+}
+
+// One axis of the scaling: for each destination pixel, the source pixels
+// it is made of.
+class Axis {
+ public:
+  Axis(int src, int dst, bool nearest) : src_(src), first_(dst), count_(dst), weight_(dst) {
+    kind_ = nearest ? Kind::kNearest : dst >= src ? Kind::kCover : Kind::kSelect;
+    for (int j = 0; j < dst; ++j) {
+      const std::int64_t lo = static_cast<std::int64_t>(j) * src;
+      const std::int64_t hi = lo + src;  // [lo, hi) in 1/dst steps of a source pixel
+      switch (kind_) {
+        case Kind::kNearest:
+          first_[j] = SourceOf(j, dst, src);
+          count_[j] = 1;
+          break;
+        case Kind::kCover: {
+          // At most two source pixels under a destination pixel; the share
+          // of the first is what it covers.
+          first_[j] = static_cast<int>(lo / dst);
+          const int last = static_cast<int>((hi - 1) / dst);
+          count_[j] = last == first_[j] ? 1 : 2;
+          const std::int64_t covered = static_cast<std::int64_t>(first_[j] + 1) * dst - lo;
+          weight_[j] = count_[j] == 1 ? 256 : static_cast<int>((covered * 256 + src / 2) / src);
+          break;
+        }
+        case Kind::kSelect:
+          // The source pixels are shared out among the destination pixels,
+          // one or more each, none left out.
+          first_[j] = static_cast<int>(lo / dst);
+          count_[j] = static_cast<int>(hi / dst) - first_[j];
+          break;
+      }
+    }
+  }
+
+  int size() const { return static_cast<int>(first_.size()); }
+  // The source pixels destination pixel j depends on, first and last.
+  int ReadLo(int j) const {
+    return kind_ == Kind::kSelect ? std::max(0, first_[j] - (kRunCap - 1)) : first_[j];
+  }
+  int ReadHi(int j) const {
+    const int last = first_[j] + count_[j] - 1;
+    return kind_ == Kind::kSelect ? std::min(src_ - 1, last + (kRunCap - 1)) : last;
+  }
+
+  // The value of destination pixel j from the source line get(i).
+  template <typename Get>
+  Value Sample(int j, const Get& get) const {
+    const int first = first_[j];
+    if (count_[j] == 1) return get(first);
+    if (kind_ == Kind::kCover) {
+      const Value a = get(first), b = get(first + 1);
+      const std::uint32_t wa = static_cast<std::uint32_t>(weight_[j]), wb = 256 - wa;
+      const auto mix = [&](int shift) {
+        return (Channel(a, shift) * wa + Channel(b, shift) * wb + 128) >> 8;
+      };
+      return Pack(mix(32), mix(16), mix(0));
+    }
+    // Shrinking: the pixel on the shortest run, the one nearest the middle
+    // of the destination pixel among equals.
+    int best = first, best_run = kRunCap + 1, best_off = 0;
+    for (int i = first; i < first + count_[j]; ++i) {
+      const Value v = get(i);
+      int run = 1;
+      for (int k = i - 1; k >= std::max(0, i - (kRunCap - 1)) && get(k) == v; --k) ++run;
+      for (int k = i + 1; k <= std::min(src_ - 1, i + (kRunCap - 1)) && get(k) == v; ++k) ++run;
+      run = std::min(run, kRunCap);
+      const int off = std::abs(2 * i + 1 - (2 * first + count_[j]));
+      if (run < best_run || (run == best_run && off < best_off)) {
+        best = i;
+        best_run = run;
+        best_off = off;
+      }
+    }
+    return get(best);
+  }
+
+  // The destination pixels [lo, hi) that source pixels [s0, s1) can change.
+  std::pair<int, int> Touched(int s0, int s1) const {
+    int lo = 0;
+    while (lo < size() && ReadHi(lo) < s0) ++lo;
+    int hi = lo;
+    while (hi < size() && ReadLo(hi) < s1) ++hi;
+    return {lo, hi};
+  }
+
+ private:
+  enum class Kind { kNearest, kCover, kSelect };
+  Kind kind_;
+  int src_;
+  std::vector<int> first_, count_, weight_;
+};
+
+bool WholeMultiple(Rect area) {
+  return area.w % kAreaWidth == 0 && area.w > 0 && area.h == area.w / kAreaWidth * kAreaHeight;
+}
+
+Rect Centred(int out_w, int out_h, int w, int h) {
+  w = std::max(w, 0);
+  h = std::max(h, 0);
+  return Rect{(out_w - w) / 2, (out_h - h) / 2, w, h};
+}
+
 }  // namespace
 
-Rect PictureRect(int out_w, int out_h) {
-  Rect r;
-  const int k = std::min(out_w / kAreaWidth, out_h / kAreaHeight);
-  if (k >= 1) {
-    r.w = kAreaWidth * k;
-    r.h = kAreaHeight * k;
-  } else {
-    r.w = std::min(out_w, out_h * 4 / 3);
-    r.h = r.w * 3 / 4;
+Rect PictureRect(int out_w, int out_h, Scaling scaling) {
+  if (scaling == Scaling::kInteger) {
+    const int k = std::min(out_w / kAreaWidth, out_h / kAreaHeight);
+    if (k >= 1) return Centred(out_w, out_h, kAreaWidth * k, kAreaHeight * k);
   }
-  r.w = std::max(r.w, 0);
-  r.h = std::max(r.h, 0);
-  r.x = (out_w - r.w) / 2;
-  r.y = (out_h - r.h) / 2;
-  return r;
+  // As high as the window where it is wide enough, else as wide; the other
+  // side to the nearest pixel.
+  if (static_cast<std::int64_t>(out_w) * 3 >= static_cast<std::int64_t>(out_h) * 4)
+    return Centred(out_w, out_h, std::min(out_w, (out_h * 8 + 3) / 6), out_h);
+  return Centred(out_w, out_h, out_w, (out_w * 6 + 4) / 8);
 }
 
 Rect ScaleRegion(const frontends::Image& picture, Rect src, Rect area, std::uint32_t* pixels,
                  int pitch) {
-  Rect out;
-  if (area.w <= 0 || area.h <= 0 || src.w <= 0 || src.h <= 0) return out;
-  const int x0 = FirstShowing(src.x, area.w, picture.width);
-  const int x1 = FirstShowing(src.x + src.w, area.w, picture.width);
-  const int y0 = FirstShowing(src.y, area.h, picture.height);
-  const int y1 = FirstShowing(src.y + src.h, area.h, picture.height);
+  if (area.w <= 0 || area.h <= 0 || src.w <= 0 || src.h <= 0) return Rect{};
+  const bool nearest = WholeMultiple(area);
+  const Axis ax(picture.width, area.w, nearest);
+  const Axis ay(picture.height, area.h, nearest);
+  const auto [x0, x1] = ax.Touched(src.x, src.x + src.w);
+  const auto [y0, y1] = ay.Touched(src.y, src.y + src.h);
+  if (x0 >= x1 || y0 >= y1) return Rect{};
+
+  // Across first: the source rows the destination rows read, each scaled
+  // to the destination columns that change.
+  const int row0 = ay.ReadLo(y0), row1 = ay.ReadHi(y1 - 1) + 1;
+  const int cols = x1 - x0;
+  std::vector<Value> across(static_cast<std::size_t>(row1 - row0) * cols);
+  std::vector<Value> line(static_cast<std::size_t>(picture.width));
+  for (int sy = row0; sy < row1; ++sy) {
+    const std::uint8_t* p = &picture.rgb[static_cast<std::size_t>(sy) * picture.width * 3];
+    for (int sx = 0; sx < picture.width; ++sx, p += 3)
+      line[sx] = Pack(p[0] * 256u, p[1] * 256u, p[2] * 256u);
+    Value* out = &across[static_cast<std::size_t>(sy - row0) * cols];
+    const auto get = [&](int i) { return line[i]; };
+    for (int dx = x0; dx < x1; ++dx) out[dx - x0] = ax.Sample(dx, get);
+  }
+  // Then down each destination column.
   for (int dy = y0; dy < y1; ++dy) {
-    const int sy = SourceOf(dy, area.h, picture.height);
-    const std::uint8_t* line = &picture.rgb[static_cast<std::size_t>(sy) * picture.width * 3];
     auto* dst = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(pixels) +
                                                  static_cast<std::ptrdiff_t>(area.y + dy) * pitch) +
                 area.x;
     for (int dx = x0; dx < x1; ++dx) {
-      const std::uint8_t* p = &line[SourceOf(dx, area.w, picture.width) * 3];
-      dst[dx] = 0xFF000000u | static_cast<std::uint32_t>(p[0]) << 16 |
-                static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+      const Value* column = &across[dx - x0];
+      const auto get = [&](int i) { return column[static_cast<std::size_t>(i - row0) * cols]; };
+      const Value v = ay.Sample(dy, get);
+      const auto c = [&](int shift) { return (Channel(v, shift) + 128) >> 8; };
+      dst[dx] = 0xFF000000u | c(32) << 16 | c(16) << 8 | c(0);
     }
   }
-  out = Rect{area.x + x0, area.y + y0, x1 - x0, y1 - y0};
-  return out;
+  return Rect{area.x + x0, area.y + y0, x1 - x0, y1 - y0};
 }
 
 frontends::Image ScaleImage(const frontends::Image& picture, int w, int h) {
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+  ScaleRegion(picture, Rect{0, 0, picture.width, picture.height}, Rect{0, 0, w, h}, pixels.data(),
+              w * 4);
   frontends::Image out;
   out.width = w;
   out.height = h;
-  out.rgb.resize(static_cast<std::size_t>(w) * h * 3);
-  for (int y = 0; y < h; ++y) {
-    const int sy = SourceOf(y, h, picture.height);
-    for (int x = 0; x < w; ++x) {
-      const int sx = SourceOf(x, w, picture.width);
-      const std::uint8_t* p = &picture.rgb[(static_cast<std::size_t>(sy) * picture.width + sx) * 3];
-      std::copy(p, p + 3, &out.rgb[(static_cast<std::size_t>(y) * w + x) * 3]);
-    }
+  out.rgb.resize(pixels.size() * 3);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    out.rgb[i * 3] = static_cast<std::uint8_t>(pixels[i] >> 16);
+    out.rgb[i * 3 + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
+    out.rgb[i * 3 + 2] = static_cast<std::uint8_t>(pixels[i]);
   }
   return out;
 }

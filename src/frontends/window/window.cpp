@@ -1,13 +1,19 @@
 #include "frontends/window/window.hpp"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <tuple>
 
 #include "frontends/common/picture.hpp"
+#include "frontends/common/png.hpp"
 #include "frontends/common/signal_guard.hpp"
 #include "frontends/window/display.hpp"
 #include "frontends/window/picture_scale.hpp"
@@ -15,50 +21,147 @@
 #include "pc/exit_status.hpp"
 
 namespace quillon::window {
+
+// The window's icon as a PNG file, built in (empty when the build had none).
+extern const std::uint8_t kIconPng[];
+extern const std::size_t kIconPngSize;
+
 namespace {
 
 constexpr const char* kTitle = "Quillon";
 // The text cursor is on for 16 frames of 60 Hz and off for 16, as on a
 // colour adapter.
 constexpr pc::Nanos kBlinkHalf = pc::kNanosPerSecond * 16 / 60;
+// How long a notice stays in the title.
+constexpr pc::Nanos kNoticeTime = 4 * pc::kNanosPerSecond;
+// A button pressed this soon after the window got the focus, with no other
+// input in between, is the click that gave it the focus (window managers
+// give the focus, then pass that click on).
+constexpr Uint32 kFocusClickMillis = 250;
 
 void SetCommonHints() {
   // The program keeps its own signal handling, the screen saver stays
-  // allowed while the menu waits, and a click that focuses the window also
-  // counts as a click. The window's pixels go straight to the display (X11
-  // shared memory) rather than through an OpenGL texture: updates are a few
-  // small rectangles, and a software OpenGL would keep a pool of threads.
+  // allowed while the menu waits, and SDL drops a click that comes right
+  // with the focus (the window drops a few more itself). The window's pixels go straight to the
+  // display (X11 shared memory) rather than through an OpenGL texture:
+  // updates are a few small rectangles, and a software OpenGL would keep a
+  // pool of threads.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "0");
+}
+
+// The X server under SDL. Left to SDL and Xlib, a window destroyed by
+// another client ends the process with the failed request printed (the
+// next drawing into it fails), and a lost connection does the same. The
+// window's own X errors are noted instead, and the program ends with one
+// line saying what happened.
+std::atomic<unsigned long> x_window{0};
+std::atomic<bool> x_window_gone{false};
+
+int OnXError(Display*, XErrorEvent* e) {
+  if (e->resourceid == x_window.load() &&
+      (e->error_code == BadWindow || e->error_code == BadDrawable))
+    x_window_gone = true;
+  return 0;  // others are SDL's to survive; none of them ends the program
+}
+
+int OnXConnectionLost(Display*) {
+  // Xlib ends the process when this returns, and nothing of the display can
+  // be used any more: say so, and end as the program does for a lost display.
+  static constexpr char kLine[] = "quillon: the connection to the display was lost\n";
+  std::fflush(stdout);
+  if (::write(STDERR_FILENO, kLine, sizeof kLine - 1) < 0) {
+  }
+  ::_exit(pc::exit_status::kDisplayLost);
+}
+
+void WatchX(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  x_window = info.info.x11.window;
+  x_window_gone = false;
+  // Xlib is there already, loaded with SDL.
+  void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (xlib == nullptr) return;
+  using SetError = XErrorHandler (*)(XErrorHandler);
+  using SetIoError = XIOErrorHandler (*)(XIOErrorHandler);
+  if (auto* set = reinterpret_cast<SetError>(::dlsym(xlib, "XSetErrorHandler"))) set(OnXError);
+  if (auto* set = reinterpret_cast<SetIoError>(::dlsym(xlib, "XSetIOErrorHandler")))
+    set(OnXConnectionLost);
+  ::dlclose(xlib);
+  // The raw X events, for the window's DestroyNotify.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool IsOwnDestroyNotify(const SDL_Event& e) {
+  const SDL_SysWMmsg* msg = e.syswm.msg;
+  return msg != nullptr && msg->subsystem == SDL_SYSWM_X11 &&
+         msg->msg.x11.event.type == DestroyNotify &&
+         msg->msg.x11.event.xdestroywindow.window == x_window.load();
+}
+
+void SetIcon(SDL_Window* window) {
+  frontends::RgbaImage icon;
+  std::string error;
+  if (!frontends::DecodePng(std::span<const std::uint8_t>(kIconPng, kIconPngSize), icon, error))
+    return;  // a window without an icon
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), icon.width, icon.height, 32,
+                                                      icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (s == nullptr) return;
+  SDL_SetWindowIcon(window, s);
+  SDL_FreeSurface(s);
+}
+
+// The source pixel under the middle of destination pixel d.
+int SourceAtMiddle(int d, int dst, int src) {
+  return static_cast<int>((2 * static_cast<std::int64_t>(d) + 1) * src / (2 * dst));
+}
+// The destination pixel whose middle shows source pixel s.
+int DestinationOf(int s, int dst, int src) {
+  return static_cast<int>((2 * static_cast<std::int64_t>(s) + 1) * dst / (2 * src));
 }
 
 class WindowFrontEnd final : public pc::FrontEnd {
  public:
-  explicit WindowFrontEnd(pc::Machine& m) : m_(m) {}
+  WindowFrontEnd(pc::Machine& m, const frontends::WindowOptions& options)
+      : m_(m), options_(options) {}
   ~WindowFrontEnd() override { Close(); }
 
   bool Open(std::string& error);
   void Pump(pc::Machine& m) override;
   void Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) override;
-  void Release() override { Close(); }
-  void Reacquire() override {
-    std::string error;
-    Open(error);  // without a window the program goes on unseen
+  // The window stays as it is while a module is started: when the start
+  // succeeds the program's image is gone and the window with it, and when it
+  // fails the program goes on in the same window, same size, same place,
+  // full screen or not.
+  void Release() override {
+    if (window_ != nullptr) SDL_ShowCursor(SDL_ENABLE);
+    system_pointer_ = SDL_ENABLE;
   }
+  void Reacquire() override { redraw_all_ = true; }
   bool HasPointer() const override { return true; }
+  void ShowNotice(const std::string& text) override;
 
  private:
   void Close();
   void HandleEvent(const SDL_Event& e);
+  void ToggleFullScreen();
+  void FollowPlacement();
+  void EndNotice();
   void Present();
   bool CursorPhaseOn() const { return (m_.clock().Now() / kBlinkHalf) % 2 == 0; }
   pc::Nanos NextBlinkEdge() const { return (m_.clock().Now() / kBlinkHalf + 1) * kBlinkHalf; }
   void PointerTo(int wx, int wy);
+  Scaling ScalingMode() const {
+    return options_.integer_scaling ? Scaling::kInteger : Scaling::kFit;
+  }
   void UpdateSystemPointer();
 
   pc::Machine& m_;
+  frontends::WindowOptions options_;
   // SIGINT, SIGTERM and SIGHUP end the program through a BreakRequest at the
   // next pump, so that main closes the window as it does for the exit item.
   frontends::SignalGuard signals_{frontends::SignalGuard::Signals::kTerminate};
@@ -77,33 +180,51 @@ class WindowFrontEnd final : public pc::FrontEnd {
   ContentKey cache_content_{};
   bool cache_valid_ = false;
   Rect area_;
-  // Pointer in window pixels, and whether it is over the window.
+  // Pointer in window pixels and as the last event gave it, and whether it
+  // is over the window.
   int pointer_x_ = -1, pointer_y_ = -1;
+  int pointer_wx_ = -1, pointer_wy_ = -1;
   bool pointer_inside_ = false;
   int system_pointer_ = -1;  // SDL_ENABLE / SDL_DISABLE as last set
   bool swallow_text_ = false;
   std::uint64_t input_count_ = 0;
+  // The driver's position as the program last set it, once followed.
+  std::uint64_t placements_seen_ = 0;
+  // When the focus came, whether any input came since, and the buttons of a
+  // focusing click, whose releases are dropped with the presses.
+  Uint32 focus_at_ = 0;
+  bool focus_fresh_ = false;
+  int dropped_buttons_ = 0;
+  // When the notice in the title ends; 0: none.
+  pc::Nanos notice_until_ = 0;
 };
 
 bool WindowFrontEnd::Open(std::string& error) {
   if (window_ != nullptr) return true;
   SetCommonHints();
   if (!StartVideo(error)) return false;
-  // The largest 640 x 480 multiple (up to 3) that fits the desktop with room
-  // for the window's frame.
-  int scale = 1;
-  SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    while (scale < 3 && 640 * (scale + 1) <= usable.w - 32 && 480 * (scale + 1) <= usable.h - 64)
-      ++scale;
+  // As asked, else the largest 640 x 480 multiple (up to 3) that fits the
+  // desktop with room for the window's frame.
+  int scale = options_.scale;
+  if (scale <= 0) {
+    scale = 1;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+      while (scale < 3 && 640 * (scale + 1) <= usable.w - 32 && 480 * (scale + 1) <= usable.h - 64)
+        ++scale;
+    }
   }
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
-                             480 * scale, SDL_WINDOW_RESIZABLE);
+                             480 * scale, flags);
   if (window_ == nullptr) {
     error = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  SetIcon(window_);
+  WatchX(window_);
   SDL_SetWindowMinimumSize(window_, 320, 240);
   SDL_StartTextInput();
   redraw_all_ = true;
@@ -114,12 +235,20 @@ bool WindowFrontEnd::Open(std::string& error) {
 
 void WindowFrontEnd::Close() {
   if (window_ == nullptr) return;
+  if (x_window_gone) {
+    // SDL would wait for the server to confirm that the window is unmapped,
+    // which it never does for a window that is not there: the process
+    // leaves SDL as it is.
+    window_ = nullptr;
+    return;
+  }
   SDL_ShowCursor(SDL_ENABLE);
   SDL_StopTextInput();
   if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
   canvas_ = nullptr;
   SDL_DestroyWindow(window_);
   window_ = nullptr;
+  x_window = 0;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // The last user of SDL also lets go of what SDL keeps beside the
   // subsystems (its D-Bus connection).
@@ -132,7 +261,53 @@ void WindowFrontEnd::Pump(pc::Machine&) {
   if (window_ == nullptr) return;
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) HandleEvent(e);
+  if (x_window_gone) {
+    std::fputs("quillon: the window was destroyed from outside\n", stderr);
+    throw pc::BreakRequest{pc::exit_status::kDisplayLost};
+  }
+  if (notice_until_ != 0 && m_.clock().Now() >= notice_until_) EndNotice();
   Present();
+  FollowPlacement();
+}
+
+void WindowFrontEnd::ShowNotice(const std::string& text) {
+  if (window_ == nullptr) return;
+  SDL_SetWindowTitle(window_, (std::string(kTitle) + " - " + text).c_str());
+  notice_until_ = std::max<pc::Nanos>(m_.clock().Now() + kNoticeTime, 1);
+}
+
+void WindowFrontEnd::EndNotice() {
+  notice_until_ = 0;
+  SDL_SetWindowTitle(window_, kTitle);
+}
+
+void WindowFrontEnd::ToggleFullScreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  redraw_all_ = true;
+}
+
+void WindowFrontEnd::FollowPlacement() {
+  // The program put the driver's cursor somewhere: the user's pointer goes
+  // there too, so that the two agree until the user moves it. Only while
+  // the window has the keyboard, so that no other program loses the
+  // pointer (nor gets it back later where the program once put it).
+  const std::uint64_t placements = m_.mouse.placements();
+  if (placements == placements_seen_ || area_.w <= 0 || area_.h <= 0) return;
+  placements_seen_ = placements;
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) == 0) return;
+  const int px = area_.x + DestinationOf(m_.mouse.x(), area_.w, 640);
+  const int py = area_.y + DestinationOf(m_.mouse.y(), area_.h, 200);
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+  if (pw <= 0 || ph <= 0) return;
+  pointer_wx_ = static_cast<int>(static_cast<std::int64_t>(px) * ww / pw);
+  pointer_wy_ = static_cast<int>(static_cast<std::int64_t>(py) * wh / ph);
+  SDL_WarpMouseInWindow(window_, pointer_wx_, pointer_wy_);
+  pointer_x_ = px;
+  pointer_y_ = py;
+  pointer_inside_ = true;
 }
 
 void WindowFrontEnd::Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) {
@@ -150,6 +325,7 @@ void WindowFrontEnd::Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) {
     if (now >= deadline) return;
     pc::Nanos wake = deadline;
     if (m.video.mode() == 0) wake = std::min(wake, NextBlinkEdge());
+    if (notice_until_ != 0) wake = std::min(wake, notice_until_);
     m.clock().WaitForEvents(wake, [this](pc::Nanos timeout) {
       SDL_Event e;
       const int ms = pc::WaitMillis(timeout);
@@ -162,11 +338,24 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
       throw pc::BreakRequest{0};
+    case SDL_SYSWMEVENT:
+      if (IsOwnDestroyNotify(e)) x_window_gone = true;
+      break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           throw pc::BreakRequest{0};
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+          // The picture's new place, at once: the pointer now lies over
+          // another part of it, and pointer events that follow are read
+          // against it.
+          int pw = 0, ph = 0;
+          SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+          area_ = PictureRect(pw, ph, ScalingMode());
+          if (pointer_inside_) PointerTo(pointer_wx_, pointer_wy_);
+          redraw_all_ = true;
+          break;
+        }
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
           redraw_all_ = true;
@@ -177,17 +366,25 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_LEAVE:
           pointer_inside_ = false;
           break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          focus_at_ = e.window.timestamp;
+          focus_fresh_ = true;
+          break;
         default:
           break;
       }
       break;
     case SDL_KEYDOWN: {
+      focus_fresh_ = false;
       const SDL_Keysym& k = e.key.keysym;
       swallow_text_ = false;
-      if ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT) != 0) {
-        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        redraw_all_ = true;
+      // Alt+Enter and F11 switch full screen on and off; the program never
+      // sees them.
+      const bool alt_enter =
+          (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT) != 0;
+      const bool f11 = k.sym == SDLK_F11 && (k.mod & (KMOD_ALT | KMOD_CTRL | KMOD_SHIFT)) == 0;
+      if (alt_enter || f11) {
+        ToggleFullScreen();
         swallow_text_ = true;
         break;
       }
@@ -208,6 +405,7 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& e) {
       ++input_count_;
       break;
     case SDL_MOUSEMOTION:
+      focus_fresh_ = false;
       PointerTo(e.motion.x, e.motion.y);
       pointer_inside_ = true;
       break;
@@ -220,8 +418,21 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& e) {
       if (e.button.button == SDL_BUTTON_MIDDLE) mask = 4;
       if (mask == 0) break;
       if (e.type == SDL_MOUSEBUTTONDOWN) {
+        // The click that brought the window to the front only did that. (A
+        // window manager gives the focus first, then passes the click on.)
+        const bool focusing = focus_fresh_ && e.button.timestamp - focus_at_ < kFocusClickMillis;
+        focus_fresh_ = false;
+        if (focusing) {
+          dropped_buttons_ |= mask;
+          break;
+        }
         m_.mouse.Press(mask);
       } else {
+        focus_fresh_ = false;
+        if ((dropped_buttons_ & mask) != 0) {
+          dropped_buttons_ &= ~mask;
+          break;
+        }
         m_.mouse.Release(mask);
       }
       ++input_count_;
@@ -233,6 +444,8 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& e) {
 }
 
 void WindowFrontEnd::PointerTo(int wx, int wy) {
+  pointer_wx_ = wx;
+  pointer_wy_ = wy;
   // Window coordinates to pixels (they differ on scaled displays).
   int ww = 0, wh = 0, pw = 0, ph = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
@@ -248,7 +461,7 @@ void WindowFrontEnd::PointerTo(int wx, int wy) {
   // row over the 200 lines of the screen.
   const int px = std::clamp(wx - area_.x, 0, area_.w - 1);
   const int py = std::clamp(wy - area_.y, 0, area_.h - 1);
-  m_.mouse.MoveTo(SourceOf(px, area_.w, 640), SourceOf(py, area_.h, 200));
+  m_.mouse.MoveTo(SourceAtMiddle(px, area_.w, 640), SourceAtMiddle(py, area_.h, 200));
 }
 
 void WindowFrontEnd::UpdateSystemPointer() {
@@ -333,7 +546,7 @@ void WindowFrontEnd::Present() {
 
   SDL_Rect dirty{};
   if (redraw_all_) {
-    area_ = PictureRect(canvas_->w, canvas_->h);
+    area_ = PictureRect(canvas_->w, canvas_->h, ScalingMode());
     SDL_FillRect(canvas_, nullptr, 0);
     ScaleRegion(picture, src, area_, static_cast<std::uint32_t*>(canvas_->pixels), canvas_->pitch);
     dirty = SDL_Rect{0, 0, canvas_->w, canvas_->h};
@@ -352,8 +565,10 @@ void WindowFrontEnd::Present() {
 
 }  // namespace
 
-std::unique_ptr<pc::FrontEnd> CreateWindowFrontEnd(pc::Machine& m, std::string& error) {
-  auto frontend = std::make_unique<WindowFrontEnd>(m);
+std::unique_ptr<pc::FrontEnd> CreateWindowFrontEnd(pc::Machine& m,
+                                                   const frontends::WindowOptions& options,
+                                                   std::string& error) {
+  auto frontend = std::make_unique<WindowFrontEnd>(m, options);
   if (!frontend->Open(error)) return nullptr;
   return frontend;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "frontends/common/window_options.hpp"
 #include "pc/frontend.hpp"
 #include "pc/machine.hpp"
 
@@ -13,6 +14,8 @@ namespace quillon::window {
 
 // Opens the window. On failure returns
 // nullptr and sets error.
-std::unique_ptr<pc::FrontEnd> CreateWindowFrontEnd(pc::Machine& m, std::string& error);
+std::unique_ptr<pc::FrontEnd> CreateWindowFrontEnd(pc::Machine& m,
+                                                   const frontends::WindowOptions& options,
+                                                   std::string& error);
 
 }  // namespace quillon::window
