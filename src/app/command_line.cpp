@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,18 @@ bool InvalidValue(std::FILE* err, const char* option, const char* value, const s
   std::fprintf(err, "quillon: invalid argument '%s' for '--%s'\nValid arguments are: %s\n", value,
                option, valid.c_str());
   return false;
+}
+
+// Whether value is one of valid; when not, says so as InvalidValue does.
+bool OneOf(std::FILE* err, const char* option, const char* value,
+           std::initializer_list<std::string_view> valid) {
+  if (std::find(valid.begin(), valid.end(), value) != valid.end()) return true;
+  std::string names;
+  for (auto it = valid.begin(); it != valid.end(); ++it) {
+    if (it != valid.begin()) names += it + 1 == valid.end() ? " or " : ", ";
+    names += *it;
+  }
+  return InvalidValue(err, option, value, names);
 }
 
 bool Display(CommandLine& c, const char* value, std::FILE* err) {
@@ -72,18 +85,14 @@ const OptionSpec kOptions[] = {
     {"charset", 0, "SET",
      "terminal: utf-8, or ascii (7-bit, the terminal's line drawing); default: the locale's",
      [](CommandLine& c, const char* v, std::FILE* err) {
-       if (std::string_view(v) != "utf-8" && std::string_view(v) != "ascii") {
-         return InvalidValue(err, "charset", v, "utf-8, ascii");
-       }
+       if (!OneOf(err, "charset", v, {"utf-8", "ascii"})) return false;
        c.options.charset = v;
        return true;
      }},
     {"graphics", 0, "STYLE", "terminal graphics: auto, sixel, kitty, braille or blocks",
      [](CommandLine& c, const char* v, std::FILE* err) {
-       const std::string_view styles[] = {"auto", "sixel", "kitty", "braille", "blocks"};
-       if (std::find(std::begin(styles), std::end(styles), v) == std::end(styles)) {
-         return InvalidValue(err, "graphics", v, "auto, sixel, kitty, braille or blocks");
-       }
+       if (!OneOf(err, "graphics", v, {"auto", "sixel", "kitty", "braille", "blocks"}))
+         return false;
        c.options.graphics = v;
        return true;
      }},
@@ -118,9 +127,7 @@ const OptionSpec kOptions[] = {
      }},
     {"scaling", 0, "HOW", "window: fit (the largest 4:3 area) or integer (whole multiples)",
      [](CommandLine& c, const char* v, std::FILE* err) {
-       if (std::string_view(v) != "fit" && std::string_view(v) != "integer") {
-         return InvalidValue(err, "scaling", v, "fit, integer");
-       }
+       if (!OneOf(err, "scaling", v, {"fit", "integer"})) return false;
        c.options.window.integer_scaling = std::string_view(v) == "integer";
        return true;
      }},

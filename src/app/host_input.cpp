@@ -68,20 +68,6 @@ std::string ScreenshotName(long long t) {
   return name;
 }
 
-std::string ScriptKeyName(const std::string& key) {
-  static constexpr const char* kNames[] = {
-      "ENTER", "ESC", "TAB",  "SPACE", "BACKSPACE", "UP",  "DOWN", "LEFT", "RIGHT",
-      "HOME",  "END", "PGUP", "PGDN",  "INS",       "DEL", "F1",   "F2",   "F3",
-      "F4",    "F5",  "F6",   "F7",    "F8",        "F9",  "F10"};
-  const unsigned char first = static_cast<unsigned char>(key[0]);
-  if (key.size() == 1 && first > ' ' && first < 127 && first != '#') return key;
-  for (const char* name : kNames)
-    if (frontends::PcKeyByName(name) == key) return name;
-  if (key.size() == 2 && first == 0)
-    return "ext:" + std::to_string(static_cast<unsigned char>(key[1]));
-  return "code:" + std::to_string(first);
-}
-
 HostInput::~HostInput() {
   if (record_fd_ >= 0) ::close(record_fd_);
 }
@@ -150,7 +136,7 @@ bool HostInput::Key(const std::string& key) {
     ToggleMute();
     return true;
   }
-  Record("key " + ScriptKeyName(key));
+  Record("key " + frontends::PcKeyName(key));
   return false;
 }
 

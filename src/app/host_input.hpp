@@ -120,8 +120,4 @@ class WaitWatch final : public pc::FrontEnd {
   HostInput& host_;
 };
 
-// The name under which a headless script gives key (a PC key string): a
-// character or key name where one means it, else code:N or ext:N.
-std::string ScriptKeyName(const std::string& key);
-
 }  // namespace quillon

@@ -65,11 +65,10 @@ Session::Session(SessionOptions options, const FrontEndKind& kind)
   host_input_ = std::make_unique<HostInput>(
       *machine_, options_.capture_dir.empty() ? DefaultCaptureDir() : options_.capture_dir,
       speaker_.get());
-  if (!options_.record.empty() &&
-      !host_input_->OpenRecord(options_.record, options_.command_tail, why))
-    throw SessionError("cannot write \"" + options_.record + "\": " + why,
-                       pc::exit_status::kOutput);
   if (!options_.record.empty()) {
+    if (!host_input_->OpenRecord(options_.record, options_.command_tail, why))
+      throw SessionError("cannot write \"" + options_.record + "\": " + why,
+                         pc::exit_status::kOutput);
     wait_watch_ = std::make_unique<WaitWatch>(*frontend_, *host_input_);
     machine_->SetFrontEnd(wait_watch_.get());
   }

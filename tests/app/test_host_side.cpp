@@ -194,14 +194,14 @@ TEST(Record, EveryKeyHasANameThatGivesItBack) {
   for (int c = 0; c < 256; ++c) {
     for (const std::string& key :
          {std::string(1, static_cast<char>(c)), pc::ExtendedKey(static_cast<unsigned char>(c))}) {
-      const std::string name = ScriptKeyName(key);
+      const std::string name = frontends::PcKeyName(key);
       EXPECT_EQ(name.find_first_of(" \t\r\n"), std::string::npos) << c;
       EXPECT_EQ(frontends::PcKeyByName(name), key) << name;
     }
   }
-  EXPECT_EQ(ScriptKeyName("\r"), "ENTER");
-  EXPECT_EQ(ScriptKeyName(pc::ExtendedKey(80)), "DOWN");
-  EXPECT_EQ(ScriptKeyName("a"), "a");
+  EXPECT_EQ(frontends::PcKeyName("\r"), "ENTER");
+  EXPECT_EQ(frontends::PcKeyName(pc::ExtendedKey(80)), "DOWN");
+  EXPECT_EQ(frontends::PcKeyName("a"), "a");
 }
 
 }  // namespace

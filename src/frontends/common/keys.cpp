@@ -67,4 +67,19 @@ std::optional<std::string> PcKeyByName(std::string_view name) {
   return std::nullopt;
 }
 
+std::string PcKeyName(std::string_view key) {
+  const unsigned char first = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
+  // "#" begins a comment in a script, and blanks part its words.
+  if (key.size() == 1 && first > ' ' && first < 127 && first != '#') return std::string(key);
+  if (key == " ") return "SPACE";
+  for (const KeyName& k : kKeyNames)
+    if (key == PcKey(k.key)) return std::string(k.name);
+  for (int f = 1; f <= 10; ++f)
+    if (key == PcKey(static_cast<Key>(static_cast<int>(Key::kF1) + f - 1)))
+      return "F" + std::to_string(f);
+  if (key.size() == 2 && first == 0)
+    return "ext:" + std::to_string(static_cast<unsigned char>(key[1]));
+  return "code:" + std::to_string(first);
+}
+
 }  // namespace quillon::frontends

@@ -119,6 +119,11 @@ inline std::optional<std::string> PcCtrlKey(char c) {
 // nullopt for any other name.
 std::optional<std::string> PcKeyByName(std::string_view name);
 
+// The name a script gives a PC key string, the way back of PcKeyByName: a
+// printable character is itself, a named key its name, anything else code:N
+// or ext:N.
+std::string PcKeyName(std::string_view key);
+
 // A number of one to nine decimal digits, as key names and scripts write
 // them; false for anything else.
 bool ParseDecimal(std::string_view s, int& out);
