@@ -3,11 +3,12 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#include "pc/program_loader.hpp"
 
 #ifndef QUILLON_DEMO_RELDIR
 #define QUILLON_DEMO_RELDIR "../share/quillon/demo"
@@ -17,13 +18,6 @@ namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path ExecutableDir() {
-  char buf[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  return fs::path(std::string(buf, static_cast<std::size_t>(n))).parent_path();
-}
 
 // An absolute directory from the environment, or empty.
 fs::path AbsoluteFromEnv(const char* name) {
@@ -46,7 +40,7 @@ fs::path DataHome() {
 
 fs::path InstalledDemo() {
   std::error_code ec;
-  const fs::path dir = ExecutableDir();
+  const fs::path dir = pc::OwnDirectory();
   if (!dir.empty()) {
     const fs::path installed = (dir / QUILLON_DEMO_RELDIR).lexically_normal();
     if (fs::is_directory(installed, ec)) return installed;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -90,6 +91,13 @@ void IgnoreFileSizeSignal() {
   if (::sigaction(SIGXFSZ, &ignore, &before) != 0) return;
   if (!g_file_size_ignored) g_file_size_before = before;
   g_file_size_ignored = true;
+}
+
+std::filesystem::path OwnDirectory() {
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  return std::filesystem::path(std::string(buf, static_cast<std::size_t>(n))).parent_path();
 }
 
 }  // namespace quillon::pc

@@ -1,6 +1,7 @@
 // Starting a module program in place of this one.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace quillon::pc {
@@ -17,6 +18,10 @@ void CheckProgram(const std::string& name);
 // only when exec failed, with the run-time error number for its errno. The
 // program gets the SIGXFSZ disposition this process started with.
 int ExecProgram(const std::string& name);
+
+// The directory of this program's own executable (files installed with it
+// are found from there); empty when it cannot be told.
+std::filesystem::path OwnDirectory();
 
 // Ignores SIGXFSZ, so that a write past the file size limit fails (error
 // 61) instead of ending the process.

@@ -3,10 +3,10 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
 #include <filesystem>
 
 #include "frontends/sdl_plugin/sdl_plugin.hpp"
+#include "pc/program_loader.hpp"
 
 #ifndef QUILLON_PLUGIN_RELDIR
 #define QUILLON_PLUGIN_RELDIR "../lib/quillon"
@@ -22,13 +22,6 @@ struct Entries {
   CreateSpeakerFn* create_speaker = nullptr;
   std::string error;  // why there are none
 };
-
-fs::path ExecutableDir() {
-  char buf[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  return fs::path(std::string(buf, static_cast<std::size_t>(n))).parent_path();
-}
 
 template <typename Fn>
 Fn* Find(void* handle, const char* name) {
@@ -63,7 +56,7 @@ Entries Open(const fs::path& file) {
 }
 
 Entries Load() {
-  const fs::path dir = ExecutableDir();
+  const fs::path dir = pc::OwnDirectory();
   if (dir.empty()) return Entries{.error = "cannot find the program's own directory"};
   const fs::path beside = dir / kFileName;
   const fs::path installed = (dir / QUILLON_PLUGIN_RELDIR / kFileName).lexically_normal();
