@@ -100,6 +100,12 @@ int OpenError(int e, const std::string& path) {
   throw RuntimeError(number);
 }
 
+// Brings what was written to the disk; a file that cannot be synced (a
+// device, a read-only file system) goes without.
+void Sync(int fd) {
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) Raise(ErrorFromErrno(errno));
+}
+
 // Checks a file opened with O_NONBLOCK: a directory, FIFO, socket or
 // terminal is error 75 (the descriptor is closed); anything else is set
 // back to blocking reads and writes.
@@ -298,10 +304,10 @@ struct DosFiles::File {
       }
       Raise(ErrorFromErrno(e));
     }
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) Raise(ErrorFromErrno(errno));
+    Sync(fd);
     if (S_ISREG(old.st_mode) && static_cast<std::size_t>(now.st_size) > out.size()) {
       if (::ftruncate(fd, static_cast<off_t>(out.size())) != 0) Raise(ErrorFromErrno(errno));
-      if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) Raise(ErrorFromErrno(errno));
+      Sync(fd);
     }
   }
 };
@@ -403,7 +409,7 @@ void DosFiles::Close(int number) {
     return static_cast<mode_t>(0666 & ~mask);
   }();
   if (::fchmod(f->fd, mode) != 0) Raise(ErrorFromErrno(errno));
-  if (::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) Raise(ErrorFromErrno(errno));
+  Sync(f->fd);
   const int fd = f->fd;
   f->fd = -1;
   if (::close(fd) != 0) Raise(ErrorFromErrno(errno));
