@@ -24,10 +24,10 @@ constexpr pc::Nanos kLead = 50'000'000;
 // When the stream is off the clock by more than this, it is set back to
 // kLead behind at the next moment without notes.
 constexpr pc::Nanos kSlip = 60'000'000;
-// Tones that have waited this long for a device that does not play are
-// dropped, so that sound never lags the picture by more.
 // A rest: this long after the last note's end.
 constexpr pc::Nanos kRest = 200'000'000;
+// Tones that have waited this long for a device that does not play are
+// dropped, so that sound never lags the picture by more.
 constexpr pc::Nanos kStale = 2 * pc::kNanosPerSecond;
 // Samples a callback fills: about 5 ms.
 constexpr int kBufferSamples = 1024;
@@ -71,13 +71,17 @@ struct Shared {
 void DropAlsaReport(const char*, int, const char*, int, const char*, ...) {}
 
 void SilenceAlsa() {
-  void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
-  if (alsa == nullptr) return;  // SDL will not find it either
-  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-  using SetHandler = int (*)(Handler);
-  auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"));
-  if (set != nullptr) set(DropAlsaReport);
-  // Never closed: SDL uses the same copy.
+  // Once for the process, whichever opener thread comes first.
+  static const bool set = [] {
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (alsa == nullptr) return false;  // SDL will not find it either
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    auto handler = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"));
+    // Never closed: SDL uses the same copy.
+    return handler != nullptr && handler(DropAlsaReport) == 0;
+  }();
+  static_cast<void>(set);
 }
 
 std::int64_t Samples(pc::Nanos t) {
