@@ -67,7 +67,7 @@ std::unique_ptr<pc::FrontEnd> Window(pc::Machine&, pc::VirtualClock*,
         }
         Refuse("cannot open a window: " + error);
       },
-      true);
+      LazyFrontEnd::PointerBeforeOpen::kMayHave);
 }
 
 std::unique_ptr<pc::FrontEnd> Terminal(pc::Machine&, pc::VirtualClock*,
@@ -81,7 +81,7 @@ std::unique_ptr<pc::FrontEnd> Terminal(pc::Machine&, pc::VirtualClock*,
       [](pc::Machine&) -> std::unique_ptr<pc::FrontEnd> {
         Refuse("standard input and output are not a terminal");
       },
-      false);
+      LazyFrontEnd::PointerBeforeOpen::kNone);
 }
 
 }  // namespace
