@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config python3
   libncurses-dev libsdl2-dev zlib1g-dev console-setup-linux
   googletest libgtest-dev libvterm-dev
-  xvfb xauth clang libclang-rt-14-dev tmux util-linux e2fsprogs strace
+  xvfb xauth clang clang-format libclang-rt-14-dev tmux util-linux e2fsprogs strace
   groff-base file dpkg-dev desktop-file-utils appstream lintian
   xterm libxtst-dev kitty fonts-dejavu-core
   openbox xdotool

@@ -23,16 +23,30 @@ const FrontEndKind* FindKind(std::span<const FrontEndKind> kinds, std::string_vi
 }
 
 const FrontEndKind& HeadlessKind() {
-  static const FrontEndKind kind{"headless", false, true, CanAlwaysRun, "",
-                                 Headless,   true,  true, nullptr};
+  static const FrontEndKind kind{.name = "headless",
+                                 .by_default = false,
+                                 .on_command_line = true,
+                                 .can_run = CanAlwaysRun,
+                                 .create = Headless,
+                                 .descriptors = 1,
+                                 .pointer = true,
+                                 .time = TimeSource::kVirtual,
+                                 .speaker = nullptr};
   return kind;
 }
 
 const FrontEndKind& NoDisplayKind() {
   // No display and no input on the real clock: for runs that draw nothing
   // and for measuring the program's own timing.
-  static const FrontEndKind kind{"none", false, false, CanAlwaysRun, "",
-                                 None,   false, false, nullptr};
+  static const FrontEndKind kind{.name = "none",
+                                 .by_default = false,
+                                 .on_command_line = false,
+                                 .can_run = CanAlwaysRun,
+                                 .create = None,
+                                 .descriptors = 1,
+                                 .pointer = false,
+                                 .time = TimeSource::kReal,
+                                 .speaker = nullptr};
   return kind;
 }
 

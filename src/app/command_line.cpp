@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 #include <iterator>
 #include <string_view>
 #include <vector>
@@ -15,14 +14,18 @@
 namespace quillon {
 namespace {
 
-// What each option does to the command line, once getopt has found it.
-using Apply = bool (*)(CommandLine& c, const char* value, std::FILE* err);
+// What each option does to the command line, once getopt has found it and
+// its value is one of its choices (choice: that value's place among them).
+using Apply = bool (*)(CommandLine& c, const char* value, std::size_t choice, std::FILE* err);
+// The values an option takes when they are a fixed set.
+using Choices = std::vector<std::string> (*)();
 
 struct OptionSpec {
   const char* name;
   char short_name;    // 0: long only
   const char* value;  // the value's name in the help; nullptr: takes none
   const char* help;
+  Choices choices;  // nullptr: any value (the option checks it)
   Apply apply;
 };
 
@@ -35,90 +38,81 @@ bool InvalidValue(std::FILE* err, const char* option, const char* value, const s
   return false;
 }
 
-// Whether value is one of valid; when not, says so as InvalidValue does.
-bool OneOf(std::FILE* err, const char* option, const char* value,
-           std::initializer_list<std::string_view> valid) {
-  if (std::find(valid.begin(), valid.end(), value) != valid.end()) return true;
-  std::string names;
-  for (auto it = valid.begin(); it != valid.end(); ++it) {
-    if (it != valid.begin()) names += it + 1 == valid.end() ? " or " : ", ";
-    names += *it;
-  }
-  return InvalidValue(err, option, value, names);
+template <const auto& kNames>
+std::vector<std::string> NamesOf() {
+  std::vector<std::string> names;
+  for (const auto& n : kNames) names.emplace_back(n.name);
+  return names;
 }
 
-bool Display(CommandLine& c, const char* value, std::FILE* err) {
-  const FrontEndKind* kind = FindFrontEnd(value);
-  if (kind == nullptr || !kind->on_command_line) {
-    return InvalidValue(err, "display", value, FrontEndNames());
-  }
-  c.options.display = value;
-  return true;
-}
+constexpr NamedValue<bool> kScalingNames[] = {{"fit", false}, {"integer", true}};
 
 const OptionSpec kOptions[] = {
-    {"directory", 'C', "DIR", "run in the package directory DIR (as cd DIR would)",
-     [](CommandLine& c, const char* v, std::FILE*) {
+    {"directory", 'C', "DIR", "run in the package directory DIR (as cd DIR would)", nullptr,
+     [](CommandLine& c, const char* v, std::size_t, std::FILE*) {
        c.directory = v;
        return true;
      }},
-    {"demo", 0, nullptr, "run the demo package (a copy of it in the user's data folder)",
-     [](CommandLine& c, const char*, std::FILE*) {
+    {"demo", 0, nullptr, "run the demo package (a copy of it in the user's data folder)", nullptr,
+     [](CommandLine& c, const char*, std::size_t, std::FILE*) {
        c.demo = true;
        return true;
      }},
     {"display", 0, "NAME",
      "window, terminal or headless (default: a window where a display opens, else the "
      "terminal)",
-     Display},
-    {"script", 0, "FILE", "headless: the input events to play",
-     [](CommandLine& c, const char* v, std::FILE*) {
+     FrontEndChoices,
+     [](CommandLine& c, const char* v, std::size_t, std::FILE*) {
+       c.options.display = v;
+       return true;
+     }},
+    {"script", 0, "FILE", "headless: the input events to play", nullptr,
+     [](CommandLine& c, const char* v, std::size_t, std::FILE*) {
        c.script = v;
        return true;
      }},
     {"snapshot", 0, "FILE",
-     "headless: write the last screen to FILE (.png picture, else text); may be repeated",
-     [](CommandLine& c, const char* v, std::FILE*) {
+     "headless: write the last screen to FILE (.png picture, else text); may be repeated", nullptr,
+     [](CommandLine& c, const char* v, std::size_t, std::FILE*) {
        c.options.snapshots.emplace_back(v);
        return true;
      }},
     {"charset", 0, "SET",
      "terminal: utf-8, or ascii (7-bit, the terminal's line drawing); default: the locale's",
-     [](CommandLine& c, const char* v, std::FILE* err) {
-       if (!OneOf(err, "charset", v, {"utf-8", "ascii"})) return false;
-       c.options.charset = v;
+     NamesOf<kCharsetNames>,
+     [](CommandLine& c, const char*, std::size_t choice, std::FILE*) {
+       c.options.charset = kCharsetNames[choice].value;
        return true;
      }},
     {"graphics", 0, "STYLE", "terminal graphics: auto, sixel, kitty, braille or blocks",
-     [](CommandLine& c, const char* v, std::FILE* err) {
-       if (!OneOf(err, "graphics", v, {"auto", "sixel", "kitty", "braille", "blocks"}))
-         return false;
-       c.options.graphics = v;
+     NamesOf<kGraphicsNames>,
+     [](CommandLine& c, const char*, std::size_t choice, std::FILE*) {
+       c.options.graphics = kGraphicsNames[choice].value;
        return true;
      }},
     {"capture-dir", 0, "DIR",
-     "where Ctrl+F5 puts screenshots (default: the pictures folder, else home)",
-     [](CommandLine& c, const char* v, std::FILE*) {
+     "where Ctrl+F5 puts screenshots (default: the pictures folder, else home)", nullptr,
+     [](CommandLine& c, const char* v, std::size_t, std::FILE*) {
        c.options.capture_dir = v;
        return true;
      }},
-    {"record", 0, "FILE", "record the input as a headless script, as it happens",
-     [](CommandLine& c, const char* v, std::FILE*) {
+    {"record", 0, "FILE", "record the input as a headless script, as it happens", nullptr,
+     [](CommandLine& c, const char* v, std::size_t, std::FILE*) {
        c.options.record = v;
        return true;
      }},
-    {"wav", 0, "FILE", "write the speaker to FILE as a WAV (48 kHz, 16-bit, mono)",
-     [](CommandLine& c, const char* v, std::FILE*) {
+    {"wav", 0, "FILE", "write the speaker to FILE as a WAV (48 kHz, 16-bit, mono)", nullptr,
+     [](CommandLine& c, const char* v, std::size_t, std::FILE*) {
        c.options.wav = v;
        return true;
      }},
-    {"fullscreen", 0, nullptr, "window: start in full screen (Alt+Enter or F11 toggle it)",
-     [](CommandLine& c, const char*, std::FILE*) {
+    {"fullscreen", 0, nullptr, "window: start in full screen (Alt+Enter or F11 toggle it)", nullptr,
+     [](CommandLine& c, const char*, std::size_t, std::FILE*) {
        c.options.window.fullscreen = true;
        return true;
      }},
-    {"scale", 0, "N", "window: open it at N times 640 x 480 (1 to 9)",
-     [](CommandLine& c, const char* v, std::FILE* err) {
+    {"scale", 0, "N", "window: open it at N times 640 x 480 (1 to 9)", nullptr,
+     [](CommandLine& c, const char* v, std::size_t, std::FILE* err) {
        if (std::strlen(v) != 1 || v[0] < '1' || v[0] > '9') {
          return InvalidValue(err, "scale", v, "1 to 9");
        }
@@ -126,32 +120,44 @@ const OptionSpec kOptions[] = {
        return true;
      }},
     {"scaling", 0, "HOW", "window: fit (the largest 4:3 area) or integer (whole multiples)",
-     [](CommandLine& c, const char* v, std::FILE* err) {
-       if (!OneOf(err, "scaling", v, {"fit", "integer"})) return false;
-       c.options.window.integer_scaling = std::string_view(v) == "integer";
+     NamesOf<kScalingNames>,
+     [](CommandLine& c, const char*, std::size_t choice, std::FILE*) {
+       c.options.window.integer_scaling = kScalingNames[choice].value;
        return true;
      }},
-    {"no-mouse", 0, nullptr, "run without a mouse driver",
-     [](CommandLine& c, const char*, std::FILE*) {
+    {"no-mouse", 0, nullptr, "run without a mouse driver", nullptr,
+     [](CommandLine& c, const char*, std::size_t, std::FILE*) {
        c.options.mouse = false;
        return true;
      }},
-    {"no-sound", 0, nullptr, "keep the speaker silent (the timing stays the same)",
-     [](CommandLine& c, const char*, std::FILE*) {
+    {"no-sound", 0, nullptr, "keep the speaker silent (the timing stays the same)", nullptr,
+     [](CommandLine& c, const char*, std::size_t, std::FILE*) {
        c.options.sound = false;
        return true;
      }},
-    {"help", 'h', nullptr, "show this help and end",
-     [](CommandLine& c, const char*, std::FILE*) {
+    {"help", 'h', nullptr, "show this help and end", nullptr,
+     [](CommandLine& c, const char*, std::size_t, std::FILE*) {
        c.action = CommandLine::Action::kHelp;
        return true;
      }},
-    {"version", 'V', nullptr, "show the version and end",
-     [](CommandLine& c, const char*, std::FILE*) {
+    {"version", 'V', nullptr, "show the version and end", nullptr,
+     [](CommandLine& c, const char*, std::size_t, std::FILE*) {
        c.action = CommandLine::Action::kVersion;
        return true;
      }},
 };
+
+// The option's value checked against its choices, then applied.
+bool ApplyOption(const OptionSpec& o, CommandLine& c, const char* value, std::FILE* err) {
+  std::size_t choice = 0;
+  if (o.choices != nullptr) {
+    const std::vector<std::string> names = o.choices();
+    const auto it = std::find(names.begin(), names.end(), value);
+    if (it == names.end()) return InvalidValue(err, o.name, value, JoinAlternatives(names));
+    choice = static_cast<std::size_t>(it - names.begin());
+  }
+  return o.apply(c, value, choice, err);
+}
 
 // Long options without a short letter get codes above any character.
 constexpr int kLongOnly = 256;
@@ -193,7 +199,7 @@ CommandLine ParseCommandLine(int argc, char** argv, std::FILE* err) {
     if (code == -1) break;
     bool ok = false;
     for (std::size_t i = 0; i < std::size(kOptions); ++i) {
-      if (Code(i) == code) ok = kOptions[i].apply(c, optarg, err);
+      if (Code(i) == code) ok = ApplyOption(kOptions[i], c, optarg, err);
     }
     if (!ok) {
       if (err) std::fputs(kTry, err);
@@ -235,6 +241,15 @@ std::string HelpText() {
       "\n"
       "Report bugs to: " QUILLON_BUG_REPORT "\n";
   return text;
+}
+
+std::vector<OptionInfo> OptionTable() {
+  std::vector<OptionInfo> table;
+  for (const OptionSpec& o : kOptions) {
+    table.push_back({o.name, o.short_name, o.value ? o.value : "", o.help,
+                     o.choices ? o.choices() : std::vector<std::string>{}});
+  }
+  return table;
 }
 
 std::string VersionText() {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/session.hpp"
 
@@ -25,6 +26,19 @@ struct CommandLine {
 // Parses argv. A usage error has been reported on err (GNU's wording, then
 // the hint to --help) by the time kUsageError comes back.
 CommandLine ParseCommandLine(int argc, char** argv, std::FILE* err);
+
+// An option of the command line: the one table that the parsing, the help,
+// the manual page's check and the shell completion's test all read.
+struct OptionInfo {
+  std::string name;
+  char short_name = 0;  // 0: long only
+  // The value's name in the help; empty: the option takes none.
+  std::string value;
+  std::string help;
+  // The values it takes, when they are a fixed set.
+  std::vector<std::string> choices;
+};
+std::vector<OptionInfo> OptionTable();
 
 // The help text and the version text.
 std::string HelpText();

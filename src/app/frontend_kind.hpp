@@ -1,5 +1,7 @@
-// A kind of front end: its name, whether it can run here, how to create
-// it, whether it has a pointer.
+// A kind of front end: its name, how it is chosen, whether it can run here,
+// how to create it, what it needs of the system, whether it has a pointer,
+// its time and its speaker. Rows name their fields (designated
+// initializers).
 #pragma once
 
 #include <memory>
@@ -15,26 +17,34 @@ namespace quillon {
 
 struct SessionOptions;
 
+// Where a front end's time comes from.
+enum class TimeSource {
+  kReal,     // the monotonic clock
+  kVirtual,  // a script's time: a pause takes none
+};
+
 struct FrontEndKind {
   const char* name;
   // Chosen when no name is given, if it can run here.
-  bool by_default;
+  bool by_default = false;
   // Selectable with --display.
-  bool on_command_line;
+  bool on_command_line = false;
   // Whether it can run here; why not, when it cannot.
-  bool (*can_run)();
-  const char* cannot_run;
+  bool (*can_run)() = nullptr;
+  const char* cannot_run = "";
   // The front end on the machine.
   std::unique_ptr<pc::FrontEnd> (*create)(pc::Machine& m, pc::VirtualClock* clock,
-                                          const SessionOptions& options);
+                                          const SessionOptions& options) = nullptr;
+  // The file descriptors it opens to start, with one for DISK.INF: the
+  // session refuses to start with fewer free.
+  int descriptors = 1;
   // Whether it may have a pointer: then the mouse driver is installed once
   // the front end says it has one.
-  bool pointer;
-  // Whether time is virtual (a script's time) rather than the real clock.
-  bool virtual_time;
+  bool pointer = false;
+  TimeSource time = TimeSource::kReal;
   // The speaker's sound, or nullptr: silent (the notes keep their length).
   // It places each tone by its start on the clock.
-  std::unique_ptr<pc::SpeakerSink> (*speaker)(pc::Clock& clock);
+  std::unique_ptr<pc::SpeakerSink> (*speaker)(pc::Clock& clock) = nullptr;
 };
 
 // For a kind that can run anywhere.

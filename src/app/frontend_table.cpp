@@ -32,9 +32,22 @@ bool HaveDisplay() {
 }
 
 terminal::Charset TerminalCharset(const SessionOptions& options) {
-  if (options.charset == "utf-8") return terminal::Charset::kUtf8;
-  if (options.charset == "ascii") return terminal::Charset::kAscii;
+  switch (options.charset) {
+    case OutputCharset::kUtf8:
+      return terminal::Charset::kUtf8;
+    case OutputCharset::kAscii:
+      return terminal::Charset::kAscii;
+    case OutputCharset::kLocale:
+      break;
+  }
   return terminal::Charset::kLocale;
+}
+
+// The terminal takes the style by its name.
+std::string GraphicsName(GraphicsStyle style) {
+  for (const auto& [name, value] : kGraphicsNames)
+    if (value == style) return name;
+  return "auto";
 }
 
 std::unique_ptr<pc::FrontEnd> Window(pc::Machine&, pc::VirtualClock*,
@@ -43,7 +56,7 @@ std::unique_ptr<pc::FrontEnd> Window(pc::Machine&, pc::VirtualClock*,
   // way to the terminal.
   const bool by_name = options.display == "window";
   return std::make_unique<LazyFrontEnd>(
-      [by_name, charset = TerminalCharset(options), graphics = options.graphics,
+      [by_name, charset = TerminalCharset(options), graphics = GraphicsName(options.graphics),
        window = options.window](pc::Machine& m) {
         std::string error;
         if (auto f = sdl_plugin::CreateWindowFrontEnd(m, window, error)) return f;
@@ -54,30 +67,49 @@ std::unique_ptr<pc::FrontEnd> Window(pc::Machine&, pc::VirtualClock*,
         }
         Refuse("cannot open a window: " + error);
       },
-      true);
+      LazyFrontEnd::PointerBeforeOpen::kMayHave);
 }
 
 std::unique_ptr<pc::FrontEnd> Terminal(pc::Machine&, pc::VirtualClock*,
                                        const SessionOptions& options) {
   if (terminal::Available()) {
-    return terminal::CreateTerminalFrontEnd(TerminalCharset(options), options.graphics);
+    return terminal::CreateTerminalFrontEnd(TerminalCharset(options),
+                                            GraphicsName(options.graphics));
   }
   // Fine for a run that draws nothing ("HD"); anything else needs a terminal.
   return std::make_unique<LazyFrontEnd>(
       [](pc::Machine&) -> std::unique_ptr<pc::FrontEnd> {
         Refuse("standard input and output are not a terminal");
       },
-      false);
+      LazyFrontEnd::PointerBeforeOpen::kNone);
 }
 
 }  // namespace
 
 std::span<const FrontEndKind> FrontEndKinds() {
   static const FrontEndKind kKinds[] = {
-      {"window", true, true, HaveDisplay,
-       "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)", Window, true,
-       false, sdl_plugin::CreateSpeaker},
-      {"terminal", true, true, CanAlwaysRun, "", Terminal, true, false, sdl_plugin::CreateSpeaker},
+      {.name = "window",
+       .by_default = true,
+       .on_command_line = true,
+       .can_run = HaveDisplay,
+       .cannot_run = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)",
+       .create = Window,
+       // The display connection and the files the library opens while it
+       // starts (seven at once on X).
+       .descriptors = 8,
+       .pointer = true,
+       .time = TimeSource::kReal,
+       .speaker = sdl_plugin::CreateSpeaker},
+      {.name = "terminal",
+       .by_default = true,
+       .on_command_line = true,
+       .can_run = CanAlwaysRun,
+       .create = Terminal,
+       // The wake pipe and the terminal's two streams.
+       .descriptors = 5,
+       .pointer = true,
+       .time = TimeSource::kReal,
+       .speaker = sdl_plugin::CreateSpeaker},
       HeadlessKind(),
       NoDisplayKind(),
   };
@@ -88,15 +120,24 @@ const FrontEndKind* FindFrontEnd(std::string_view name) {
   return FindKind(FrontEndKinds(), name);
 }
 
+std::vector<std::string> FrontEndChoices() {
+  std::vector<std::string> names;
+  for (const FrontEndKind& k : FrontEndKinds())
+    if (k.on_command_line) names.emplace_back(k.name);
+  return names;
+}
+
 std::string FrontEndNames() {
-  std::string names;
-  std::string last;
-  for (const FrontEndKind& k : FrontEndKinds()) {
-    if (!k.on_command_line) continue;
-    if (!last.empty()) names += names.empty() ? last : ", " + last;
-    last = k.name;
+  return JoinAlternatives(FrontEndChoices());
+}
+
+std::string JoinAlternatives(const std::vector<std::string>& names) {
+  std::string joined;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) joined += i + 1 == names.size() ? " or " : ", ";
+    joined += names[i];
   }
-  return names.empty() ? last : names + " or " + last;
+  return joined;
 }
 
 }  // namespace quillon

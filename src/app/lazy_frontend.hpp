@@ -13,8 +13,10 @@ namespace quillon {
 class LazyFrontEnd final : public pc::FrontEnd {
  public:
   using Factory = std::function<std::unique_ptr<pc::FrontEnd>(pc::Machine&)>;
-  // pointer: what HasPointer() says before the real front end is open.
-  LazyFrontEnd(Factory factory, bool pointer) : factory_(std::move(factory)), pointer_(pointer) {}
+  // What HasPointer() says before the real front end is open.
+  enum class PointerBeforeOpen { kNone, kMayHave };
+  LazyFrontEnd(Factory factory, PointerBeforeOpen pointer)
+      : factory_(std::move(factory)), pointer_(pointer == PointerBeforeOpen::kMayHave) {}
 
   void Pump(pc::Machine& m) override {
     if (pc::FrontEnd* f = Get(m)) f->Pump(m);

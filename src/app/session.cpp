@@ -34,7 +34,7 @@ Session::Session(SessionOptions options, const FrontEndKind& kind)
   CheckDescriptors(*kind_);
   // In every front end a write past the file size limit is error 61.
   pc::IgnoreFileSizeSignal();
-  if (kind_->virtual_time) {
+  if (kind_->time == TimeSource::kVirtual) {
     auto clock = std::make_unique<pc::VirtualClock>();
     virtual_clock_ = clock.get();
     clock_ = std::move(clock);

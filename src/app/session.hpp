@@ -26,6 +26,28 @@
 
 namespace quillon {
 
+// The terminal's character set: the locale's, UTF-8, or 7-bit ASCII with
+// the terminal's line drawing.
+enum class OutputCharset { kLocale, kUtf8, kAscii };
+// How the terminal draws graphics mode.
+enum class GraphicsStyle { kAuto, kSixel, kKitty, kBraille, kBlocks };
+
+// An option's value by its name on the command line.
+template <typename Value>
+struct NamedValue {
+  const char* name;
+  Value value;
+};
+inline constexpr NamedValue<OutputCharset> kCharsetNames[] = {
+    {"utf-8", OutputCharset::kUtf8},
+    {"ascii", OutputCharset::kAscii},
+};
+inline constexpr NamedValue<GraphicsStyle> kGraphicsNames[] = {
+    {"auto", GraphicsStyle::kAuto},     {"sixel", GraphicsStyle::kSixel},
+    {"kitty", GraphicsStyle::kKitty},   {"braille", GraphicsStyle::kBraille},
+    {"blocks", GraphicsStyle::kBlocks},
+};
+
 struct SessionOptions {
   // A front end by name; empty: the first of the kinds that is a default
   // and can run here.
@@ -38,11 +60,9 @@ struct SessionOptions {
   // Whether a mouse driver may be installed, and whether the speaker sounds.
   bool mouse = true;
   bool sound = true;
-  // The terminal's character set: "utf-8" or "ascii"; empty: the locale's.
-  std::string charset;
-  // Terminal: how graphics mode is drawn (auto, sixel, kitty, braille,
-  // blocks).
-  std::string graphics = "auto";
+  // The terminal's character set, and how it draws graphics mode.
+  OutputCharset charset = OutputCharset::kLocale;
+  GraphicsStyle graphics = GraphicsStyle::kAuto;
   // Where Ctrl+F5 puts screenshots; empty: DefaultCaptureDir().
   std::string capture_dir;
   // When set: the file the user's input is recorded in (a headless script),

@@ -12,8 +12,8 @@ namespace quillon::pc {
 class Machine;
 
 // Thrown by a front end from Pump or Wait to end the program at once, as a
-// break would: Ctrl+C, a closed window, SIGINT, SIGTERM, SIGHUP. main
-// restores the display and returns status.
+// break would: Ctrl+C, a closed window, SIGINT, SIGTERM, SIGHUP. The
+// session restores the display and returns status.
 struct BreakRequest {
   int status = 0;
 };

@@ -24,7 +24,7 @@ class Machine;
 using pc::RuntimeError;
 namespace err = pc::err;
 
-// Thrown to end the program; main returns status.
+// Thrown to end the program; the session (Session::Run) returns status.
 struct ProgramEnd {
   int status = 0;
 };

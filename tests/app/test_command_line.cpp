@@ -74,8 +74,8 @@ TEST(CommandLine, ParsesOptionsAsGnuToolsDo) {
     EXPECT_EQ(got.script, c.script) << label;
     EXPECT_EQ(got.directory, c.directory) << label;
   }
-  EXPECT_EQ(Parse({"--graphics", "kitty"}).options.graphics, "kitty");
-  EXPECT_EQ(Parse({}).options.graphics, "auto");
+  EXPECT_EQ(Parse({"--graphics", "kitty"}).options.graphics, GraphicsStyle::kKitty);
+  EXPECT_EQ(Parse({}).options.graphics, GraphicsStyle::kAuto);
   EXPECT_EQ(Parse({"--graphics=pixels"}).action, Action::kUsageError);
 }
 

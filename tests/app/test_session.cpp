@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <string>
-
 #include <new>
+#include <string>
 
 #include "app/frontend_table.hpp"
 #include "app/session.hpp"
@@ -101,12 +100,13 @@ class OutOfMemoryOnce final : public pc::FrontEnd {
 TEST(Session, OutOfMemoryIsError7OnTheErrorScreen) {
   test::ScratchDir dir;
   dir.Write("DISK.INF", "QUILLON\r\nline\r\n 1 \r\n 0 \r\n");
-  const FrontEndKind kind{
-      "out-of-memory", false, false, CanAlwaysRun, "",
-      [](pc::Machine&, pc::VirtualClock* clock, const SessionOptions&) {
-        return std::unique_ptr<pc::FrontEnd>(new OutOfMemoryOnce(*clock));
-      },
-      false, true, nullptr};
+  const FrontEndKind kind{.name = "out-of-memory",
+                          .can_run = CanAlwaysRun,
+                          .create = [](pc::Machine&, pc::VirtualClock* clock,
+                                       const SessionOptions&) -> std::unique_ptr<pc::FrontEnd> {
+                            return std::make_unique<OutOfMemoryOnce>(*clock);
+                          },
+                          .time = TimeSource::kVirtual};
   Session s(Options(""), kind);
   EXPECT_EQ(s.Run(), headless::kScriptEndStatus);
   const std::string screen = headless::ScreenText(s.machine().video);

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """The bash completion, run in bash as readline would call it: option names,
 the values of the options that take a fixed set, files and directories, and
-nothing once the command tail has begun. It offers every option that
-`quillon --help` lists."""
+nothing once the command tail has begun. It offers every option of the
+program's option table (which `quillon --help` lists, checked too), each
+with "=" when it takes a value, exactly the values of those that take a
+fixed set, and an option again after each one's value."""
 import os
 import subprocess
 import sys
 import tempfile
 
-from help_options import help_options
+from help_options import checked_options
 
 CASES = [
     # words (the last is the one being completed), expected offers
@@ -44,8 +46,8 @@ def complete(script, cwd, words):
     return sorted(line for line in out.stdout.splitlines() if line)
 
 
-def main(binary, script):
-    failures = []
+def main(binary, dump, script):
+    options, failures = checked_options(binary, dump)
     with tempfile.TemporaryDirectory() as cwd:
         os.mkdir(os.path.join(cwd, "dir"))
         open(os.path.join(cwd, "script file"), "w").close()
@@ -54,10 +56,29 @@ def main(binary, script):
             if got != sorted(expected):
                 failures.append(f"{' '.join(words)!r}: offered {got}, expected {sorted(expected)}")
         offered = complete(script, cwd, ["-"])
-        for short, long in help_options(binary):
+        for short, long, option in options:
+            takes = option["value"] is not None
+            if long + ("=" if takes else "") not in offered:
+                failures.append(f"{long}{'=' if takes else ''} is not offered")
+            if short and short not in offered:
+                failures.append(f"{short} is not offered")
+            if not takes:
+                continue
             for name in filter(None, [short, long]):
-                if name not in offered and name + "=" not in offered:
-                    failures.append(f"{name} is not offered")
+                # The value as the next word; then the options go on.
+                if option["choices"]:
+                    got = complete(script, cwd, [name, ""])
+                    if got != sorted(option["choices"]):
+                        failures.append(f"{name} VALUE: offered {got}, "
+                                        f"the table's choices are {sorted(option['choices'])}")
+                got = complete(script, cwd, [name, "x", "--no-s"])
+                if got != ["--no-sound"]:
+                    failures.append(f"{name} x --no-s: offered {got}, expected ['--no-sound']")
+            if option["choices"]:
+                got = complete(script, cwd, [long, "=", ""])
+                if got != sorted(option["choices"]):
+                    failures.append(f"{long}=: offered {got}, "
+                                    f"the table's choices are {sorted(option['choices'])}")
     for f in failures:
         print(f)
     return 1 if failures else 0

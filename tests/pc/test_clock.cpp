@@ -14,9 +14,9 @@ TEST(WaitMillis, RoundsUpSoThatNoWaitEndsEarlyAndStaysInRange) {
     Nanos timeout;
     int ms;
   };
-  for (const Case c : {Case{-5, 0}, Case{0, 0}, Case{1, 1}, Case{999'999, 1}, Case{1'000'000, 1},
-                       Case{1'000'001, 2}, Case{54'925'401, 55},
-                       Case{(Nanos{1} << 40) * 1'000'000, 1 << 30}}) {
+  for (const Case c :
+       {Case{-5, 0}, Case{0, 0}, Case{1, 1}, Case{999'999, 1}, Case{1'000'000, 1},
+        Case{1'000'001, 2}, Case{54'925'401, 55}, Case{(Nanos{1} << 40) * 1'000'000, 1 << 30}}) {
     EXPECT_EQ(WaitMillis(c.timeout), c.ms) << c.timeout;
   }
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks the layers of src/ as the build keeps them.
+"""Checks the layers of src/ as the build declares them (--layers, the file
+quillon_layer() writes).
 
 - Each folder includes only itself and the folders below it, so the graph of
   #include "..." between the folders has no circle.
@@ -14,36 +15,32 @@ import re
 import subprocess
 import sys
 
-ROUTINES = ["screens", "title", "config", "launch", "menu", "program"]
+# Filled from the layers' file that the build writes from its quillon_layer()
+# declarations: which folders are routines, and what each folder may include
+# besides itself.
+ROUTINES = []
+BELOW = {}
 
-# What each folder may include besides itself.
-BELOW = {
-    "pc": [],
-    "services": ["pc"],
-    "screens": ["services"],
-    "title": ["screens", "services"],
-    "config": ["screens", "services"],
-    "launch": ["screens", "services"],
-    "menu": ["title", "config", "launch", "screens", "services"],
-    "program": ["menu", "title", "config", "launch", "screens", "services"],
-    "frontends/common": ["pc"],
-    "frontends/headless": ["frontends/common", "pc"],
-    "frontends/terminal": ["frontends/common", "pc"],
-    "frontends/window": ["frontends/common", "pc"],
-    "frontends/audio": ["frontends/common", "pc"],
-    "frontends/sdl_plugin": ["frontends/window", "frontends/audio", "frontends/common", "pc"],
-    "app": ["program", "menu", "title", "config", "launch", "screens", "services", "pc",
-            "frontends/headless", "frontends/terminal", "frontends/sdl_plugin",
-            "frontends/common"],
-}
+
+def load_layers(path):
+    with open(path, encoding="utf-8") as f:
+        layers = json.load(f)["layers"]
+    ROUTINES[:] = [layer["folder"] for layer in layers if layer["routines"]]
+    BELOW.clear()
+    BELOW.update({layer["folder"]: layer["uses"] for layer in layers})
+
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
 def folder_of(path):
+    """The declared folder that holds path (the longest that does), else its
+    first folder; "" for a file directly in src/."""
     parts = path.split("/")
-    if parts[0] == "frontends" and len(parts) > 2:
-        return "frontends/" + parts[1]
+    for n in range(len(parts) - 1, 0, -1):
+        folder = "/".join(parts[:n])
+        if folder in BELOW:
+            return folder
     return parts[0] if len(parts) > 1 else ""
 
 
@@ -125,10 +122,12 @@ def check_plain(binary):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--src", required=True)
+    ap.add_argument("--layers", required=True)
     ap.add_argument("--compile-commands", required=True)
     ap.add_argument("--rules", required=True)
     ap.add_argument("--plain-binary", action="append", default=[])
     args = ap.parse_args()
+    load_layers(args.layers)
 
     edges, problems = include_graph(args.src)
     circle = find_circle(edges)

@@ -163,7 +163,8 @@ class WindowFrontEnd final : public pc::FrontEnd {
   pc::Machine& m_;
   frontends::WindowOptions options_;
   // SIGINT, SIGTERM and SIGHUP end the program through a BreakRequest at the
-  // next pump, so that main closes the window as it does for the exit item.
+  // next pump, so that the session closes the window as it does for the exit
+  // item.
   frontends::SignalGuard signals_{frontends::SignalGuard::Signals::kTerminate};
   SDL_Window* window_ = nullptr;
   SDL_Surface* canvas_ = nullptr;  // the window's pixels, XRGB8888
