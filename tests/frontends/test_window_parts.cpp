@@ -6,6 +6,7 @@
 #include <span>
 
 #include "frontends/window/picture_scale.hpp"
+#include "scaled_picture.hpp"
 #include "frontends/window/sdl_keys.hpp"
 #include "frontends/window/window.hpp"
 #include "pc/clock.hpp"

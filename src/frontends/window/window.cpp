@@ -13,18 +13,14 @@
 #include <tuple>
 
 #include "frontends/common/picture.hpp"
-#include "frontends/common/png.hpp"
 #include "frontends/common/signal_guard.hpp"
 #include "frontends/window/display.hpp"
+#include "frontends/window/icon.hpp"
 #include "frontends/window/picture_scale.hpp"
 #include "frontends/window/sdl_keys.hpp"
 #include "pc/exit_status.hpp"
 
 namespace quillon::window {
-
-// The window's icon as a PNG file, built in (empty when the build had none).
-extern const std::uint8_t kIconPng[];
-extern const std::size_t kIconPngSize;
 
 namespace {
 
@@ -104,12 +100,11 @@ bool IsOwnDestroyNotify(const SDL_Event& e) {
 }
 
 void SetIcon(SDL_Window* window) {
-  frontends::RgbaImage icon;
-  std::string error;
-  if (!frontends::DecodePng(std::span<const std::uint8_t>(kIconPng, kIconPngSize), icon, error))
-    return;  // a window without an icon
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), icon.width, icon.height, 32,
-                                                      icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (kIconWidth <= 0 || kIconHeight <= 0) return;  // a window without an icon
+  // SDL only reads the pixels (it copies them for the window manager).
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(kIconRgba), kIconWidth,
+                                         kIconHeight, 32, kIconWidth * 4, SDL_PIXELFORMAT_RGBA32);
   if (s == nullptr) return;
   SDL_SetWindowIcon(window, s);
   SDL_FreeSurface(s);
