@@ -319,7 +319,7 @@ void WindowFrontEnd::Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) {
     const pc::Nanos now = m.clock().Now();
     if (now >= deadline) return;
     pc::Nanos wake = deadline;
-    if (m.video.mode() == 0) wake = std::min(wake, NextBlinkEdge());
+    if (m.video.text()) wake = std::min(wake, NextBlinkEdge());
     if (notice_until_ != 0) wake = std::min(wake, notice_until_);
     m.clock().WaitForEvents(wake, [this](pc::Nanos timeout) {
       SDL_Event e;
@@ -474,9 +474,9 @@ void WindowFrontEnd::Present() {
   UpdateSystemPointer();
   const pc::Video& video = m_.video;
   const bool mouse_shown = m_.mouse.cursor_shown();
-  const ContentKey content{video.generation(), video.touched(), mouse_shown ? m_.mouse.x() / 8 : -1,
-                           mouse_shown ? m_.mouse.y() / 8 : -1};
-  const bool cursor = video.mode() == 0 && video.touched() && CursorPhaseOn();
+  const ContentKey content{video.generation(), video.touched(), mouse_shown ? m_.mouse.col() : -1,
+                           mouse_shown ? m_.mouse.row() : -1};
+  const bool cursor = video.text() && video.touched() && CursorPhaseOn();
 
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) {
@@ -502,7 +502,7 @@ void WindowFrontEnd::Present() {
       options.mouse = &m_.mouse;
       without_cursor_ = frontends::RenderScreen(video, options);
       options.text_cursor = true;
-      with_cursor_ = video.mode() == 0 ? frontends::RenderScreen(video, options) : without_cursor_;
+      with_cursor_ = video.text() ? frontends::RenderScreen(video, options) : without_cursor_;
     } else {
       // Nothing drawn yet: a dark screen, as a PC shows before the first mode set.
       without_cursor_.width = frontends::kPictureWidth;
