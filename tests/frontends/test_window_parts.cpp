@@ -6,11 +6,11 @@
 #include <span>
 
 #include "frontends/window/picture_scale.hpp"
-#include "scaled_picture.hpp"
 #include "frontends/window/sdl_keys.hpp"
 #include "frontends/window/window.hpp"
 #include "pc/clock.hpp"
 #include "pc/machine.hpp"
+#include "scaled_picture.hpp"
 
 namespace quillon::window {
 namespace {
