@@ -8,6 +8,11 @@
 
 namespace quillon::pc {
 
+// A glyph is 8 pixels wide (one byte a row), 8 or 16 rows high.
+inline constexpr int kGlyphWidth = 8;
+inline constexpr int kGlyphHeight = 8;
+inline constexpr int kTallGlyphHeight = 16;
+
 const std::array<std::uint8_t, 256 * 8>& Font8x8();
 const std::array<std::uint8_t, 256 * 16>& Font8x16();
 

@@ -11,6 +11,19 @@
 
 namespace quillon::pc {
 
+// The driver's position counts 8 units a text cell, across and down (in
+// graphics mode a unit is a pixel of the bitmap, and a cell one of its 8 x 8
+// character cells).
+inline constexpr int kMouseUnitsPerCell = 8;
+// The text cell (row or column, from 0) a position in driver units is in.
+constexpr int MouseCellOf(int units) {
+  return units / kMouseUnitsPerCell;
+}
+// The position in driver units of a text cell's (row or column) top left.
+constexpr int MouseUnitsOf(int cell) {
+  return cell * kMouseUnitsPerCell;
+}
+
 class MouseDriver {
  public:
   static constexpr int kButtonCount = 2;
@@ -33,6 +46,9 @@ class MouseDriver {
 
   int x() const { return x_; }
   int y() const { return y_; }
+  // The text cell the position is in.
+  int row() const { return MouseCellOf(y_); }
+  int col() const { return MouseCellOf(x_); }
   // Buttons physically down now.
   int buttons_down() const { return down_; }
   bool cursor_visible() const { return show_counter_ >= 0; }

@@ -33,7 +33,7 @@ void Video::Clear(std::uint8_t attr) {
 }
 
 void Video::ScrollUp(std::uint8_t attr) {
-  if (mode_ == 2) {
+  if (graphics()) {
     std::move(bitmap_.begin() + 8 * kWidth, bitmap_.end(), bitmap_.begin());
     std::fill(bitmap_.end() - 8 * kWidth, bitmap_.end(), 0);
   } else {

@@ -8,6 +8,10 @@
 
 namespace quillon::pc {
 
+// The two video modes the program uses, by the numbers it sets them with.
+inline constexpr int kTextMode = 0;      // 80 x 25 cells
+inline constexpr int kGraphicsMode = 2;  // the 640 x 200 bitmap
+
 struct Cell {
   std::uint8_t ch = ' ';
   std::uint8_t attr = 0x07;
@@ -24,7 +28,10 @@ class Video {
   Video();
 
   int mode() const { return mode_; }
-  // Selects mode 0 or 2 and clears the screen (attributes 07h, bitmap dark).
+  bool text() const { return mode_ == kTextMode; }
+  bool graphics() const { return mode_ == kGraphicsMode; }
+  // Selects kTextMode or kGraphicsMode and clears the screen (attributes
+  // 07h, bitmap dark).
   void SetMode(int mode);
 
   const Cell& cell(int row, int col) const { return cells_[row * kCols + col]; }

@@ -93,10 +93,10 @@ std::uint8_t Runtime::Attribute() const {
 
 void Runtime::Screen(int mode) {
   Active();
-  if (mode != 0 && mode != 2) Illegal();
+  if (mode != pc::kTextMode && mode != pc::kGraphicsMode) Illegal();
   if (mode != m_.video.mode() || !m_.video.touched()) {
     m_.video.SetMode(mode);
-    if (mode == 2) fg_ = 7, bg_ = 0;
+    if (mode == pc::kGraphicsMode) fg_ = 7, bg_ = 0;
   }
 }
 
@@ -109,7 +109,7 @@ void Runtime::Color(int foreground, int background) {
 
 void Runtime::Cls() {
   Active();
-  m_.video.Clear(m_.video.mode() == 0 ? Attribute() : 0x07);
+  m_.video.Clear(m_.video.text() ? Attribute() : 0x07);
   m_.video.SetCursor(0, 0);
 }
 
@@ -132,7 +132,7 @@ void Runtime::PutChar(std::uint8_t ch) {
     EndLine();
   }
   const int row = v.cursor_row(), col = v.cursor_col();
-  if (v.mode() == 2) {
+  if (v.graphics()) {
     v.DrawGlyph(row, col, ch);
   } else {
     v.SetCell(row, col, pc::Cell{ch, Attribute()});
@@ -155,7 +155,7 @@ void Runtime::EndLine() {
   pc::Video& v = m_.video;
   int row = v.cursor_row() + 1;
   if (row >= pc::Video::kRows) {
-    v.ScrollUp(v.mode() == 0 ? Attribute() : 0x07);
+    v.ScrollUp(v.text() ? Attribute() : 0x07);
     row = pc::Video::kRows - 1;
   }
   v.SetCursor(row, 0);

@@ -15,7 +15,7 @@ namespace {
 constexpr double kMaxAngle = 6.2832 + 1e-6;
 
 void RequireGraphics(const pc::Machine& m) {
-  if (m.video.mode() != 2) throw RuntimeError(err::kIllegalFunctionCall);
+  if (!m.video.graphics()) throw RuntimeError(err::kIllegalFunctionCall);
 }
 
 }  // namespace

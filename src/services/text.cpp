@@ -79,12 +79,6 @@ std::int16_t CInt(double v) {
   return static_cast<std::int16_t>(r);
 }
 
-std::int16_t FloorInt(double v) {
-  const double r = std::floor(v);
-  if (!(r >= -32768 && r <= 32767)) throw RuntimeError(err::kOverflow);
-  return static_cast<std::int16_t>(r);
-}
-
 std::string NumberText(double v) {
   std::string digits;
   const double a = std::fabs(v);

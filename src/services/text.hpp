@@ -16,8 +16,6 @@ std::string Upper(std::string_view s);
 double Val(std::string_view s);
 // Nearest integer, halves to even; error 6 outside -32768..32767.
 std::int16_t CInt(double v);
-// Whole part rounded down; error 6 outside the 16-bit range.
-std::int16_t FloorInt(double v);
 // The numeric print form: a blank or "-", the digits, one trailing blank.
 std::string NumberText(double v);
 // The one-character text of a code (0..255, else error 5).

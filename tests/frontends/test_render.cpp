@@ -14,6 +14,7 @@
 #include "frontends/common/png.hpp"
 #include "harness.hpp"
 #include "pc/font.hpp"
+#include "png_decoder.hpp"
 
 namespace quillon {
 namespace {

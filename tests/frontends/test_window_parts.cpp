@@ -10,6 +10,7 @@
 #include "frontends/window/window.hpp"
 #include "pc/clock.hpp"
 #include "pc/machine.hpp"
+#include "scaled_picture.hpp"
 
 namespace quillon::window {
 namespace {

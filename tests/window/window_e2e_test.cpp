@@ -28,6 +28,8 @@
 #include <tuple>
 #include <vector>
 
+#include "../frontends/png_decoder.hpp"
+#include "../frontends/scaled_picture.hpp"
 #include "frontends/common/picture.hpp"
 #include "frontends/common/png.hpp"
 #include "frontends/window/picture_scale.hpp"

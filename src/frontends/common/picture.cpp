@@ -1,5 +1,6 @@
 #include "frontends/common/picture.hpp"
 
+#include "frontends/common/presentation.hpp"
 #include "pc/font.hpp"
 
 namespace quillon::frontends {
@@ -14,7 +15,7 @@ const std::array<std::uint32_t, 16> kCgaPalette = {
 
 namespace {
 
-constexpr int kCellLines = 16;
+constexpr int kCellLines = pc::kTallGlyphHeight;
 static_assert(kPictureHeight == Video::kRows * kCellLines);
 static_assert(kPictureHeight == Video::kHeight * 2);
 // The text cursor: the underline a colour adapter draws, lines 13 and 14 of
@@ -29,16 +30,13 @@ void Put(Image& img, int x, int y, std::uint32_t rgb) {
   p[2] = static_cast<std::uint8_t>(rgb);
 }
 
-void DrawTextScreen(Image& img, const Video& video, int mouse_row, int mouse_col,
-                    bool text_cursor) {
+void DrawTextScreen(Image& img, const Video& video, const MouseCursor& mouse, bool text_cursor) {
   const auto& font = pc::Font8x16();
   for (int row = 0; row < Video::kRows; ++row) {
     for (int col = 0; col < Video::kCols; ++col) {
       const Cell& c = video.cell(row, col);
       std::uint8_t attr = c.attr;
-      // The driver's text cursor toggles the colour bits of both halves of
-      // the attribute (screen mask 77FFh, cursor mask 7700h), as on a PC.
-      if (row == mouse_row && col == mouse_col) attr ^= 0x77;
+      if (mouse.On(row, col)) attr = MouseCursorAttr(attr);
       const std::uint32_t fg = kCgaPalette[attr & 0x0F];
       const std::uint32_t bg = kCgaPalette[(attr >> 4) & 0x07];  // bit 7 (blink) ignored
       const bool cursor_here =
@@ -47,19 +45,20 @@ void DrawTextScreen(Image& img, const Video& video, int mouse_row, int mouse_col
         std::uint8_t bits = font[c.ch * kCellLines + line];
         if (cursor_here && line >= kCursorFirstLine && line <= kCursorLastLine) bits = 0xFF;
         const int y = row * kCellLines + line;
-        for (int x = 0; x < 8; ++x) Put(img, col * 8 + x, y, (bits >> (7 - x)) & 1 ? fg : bg);
+        for (int x = 0; x < pc::kGlyphWidth; ++x) {
+          Put(img, col * pc::kGlyphWidth + x, y, (bits >> (7 - x)) & 1 ? fg : bg);
+        }
       }
     }
   }
 }
 
-void DrawBitmap(Image& img, const Video& video, int mouse_row, int mouse_col) {
+void DrawBitmap(Image& img, const Video& video, const MouseCursor& mouse) {
   for (int y = 0; y < Video::kHeight; ++y) {
-    const bool mouse_line = y / 8 == mouse_row;
     for (int x = 0; x < Video::kWidth; ++x) {
       bool on = video.pixel(x, y);
       // The driver's cursor in graphics mode: the cell under it inverted.
-      if (mouse_line && x / 8 == mouse_col) on = !on;
+      if (mouse.On(y / kCellPixelHeight, x / kCellPixelWidth)) on = !on;
       const std::uint32_t rgb = on ? kCgaPalette[15] : kCgaPalette[0];
       Put(img, x, 2 * y, rgb);
       Put(img, x, 2 * y + 1, rgb);
@@ -74,15 +73,11 @@ Image RenderScreen(const Video& video, const RenderOptions& options) {
   img.width = kPictureWidth;
   img.height = kPictureHeight;
   img.rgb.assign(static_cast<std::size_t>(img.width) * img.height * 3, 0);
-  int mouse_row = -1, mouse_col = -1;
-  if (options.mouse != nullptr && options.mouse->cursor_shown()) {
-    mouse_row = options.mouse->y() / 8;
-    mouse_col = options.mouse->x() / 8;
-  }
-  if (video.mode() == 2) {
-    DrawBitmap(img, video, mouse_row, mouse_col);
+  const MouseCursor mouse = MouseCursorOf(options.mouse);
+  if (video.graphics()) {
+    DrawBitmap(img, video, mouse);
   } else {
-    DrawTextScreen(img, video, mouse_row, mouse_col, options.text_cursor);
+    DrawTextScreen(img, video, mouse, options.text_cursor);
   }
   return img;
 }

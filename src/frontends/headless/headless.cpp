@@ -96,7 +96,7 @@ std::string ScreenText(const pc::Video& v) {
                   "\n";
   for (int r = 0; r < pc::Video::kRows; ++r) {
     for (int c = 0; c < pc::Video::kCols; ++c) {
-      if (v.mode() == 2) {
+      if (v.graphics()) {
         const auto ch = frontends::GlyphCharacter(v.CellRows(r, c));
         s += ch ? pc::Utf8(*ch) : std::string("?");
       } else {
@@ -105,7 +105,7 @@ std::string ScreenText(const pc::Video& v) {
     }
     s += '\n';
   }
-  if (v.mode() == 0) {
+  if (v.text()) {
     s += "attributes:\n";
     char hex[3];
     for (int r = 0; r < pc::Video::kRows; ++r) {

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "frontends/common/keys.hpp"
+#include "pc/mouse_driver.hpp"
 
 namespace quillon::headless {
 namespace {
@@ -96,7 +97,8 @@ std::vector<Event> ParseScript(std::string_view text) {
       const bool move = command == "move";
       const int a = move ? integer(0, 0, kMaxUnit) : integer(0, 1, kRows);
       const int b = move ? integer(1, 0, kMaxUnit) : integer(1, 1, kCols);
-      ev.action = move ? MoveAction{a, b} : MoveAction{(b - 1) * 8, (a - 1) * 8};
+      ev.action =
+          move ? MoveAction{a, b} : MoveAction{pc::MouseUnitsOf(b - 1), pc::MouseUnitsOf(a - 1)};
       events.push_back(ev);
     } else if (command == "press" || command == "release") {
       const int mask = button(0);
@@ -110,7 +112,7 @@ std::vector<Event> ParseScript(std::string_view text) {
       need(2);
       const int row = integer(0, 1, kRows), col = integer(1, 1, kCols);
       const int mask = button(2);
-      ev.action = MoveAction{(col - 1) * 8, (row - 1) * 8};
+      ev.action = MoveAction{pc::MouseUnitsOf(col - 1), pc::MouseUnitsOf(row - 1)};
       events.push_back(ev);
       Event same{Event::When::kAfter, 0, PressAction{mask}};
       events.push_back(same);

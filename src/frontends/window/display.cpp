@@ -6,10 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "frontends/common/host_messages.hpp"
 
 namespace quillon::window {
 namespace {
@@ -66,7 +67,7 @@ bool Start(const char* driver) {
 }
 
 void LogLine(void*, int, SDL_LogPriority priority, const char* message) {
-  if (priority >= SDL_LOG_PRIORITY_WARN) std::fprintf(stderr, "quillon: SDL: %s\n", message);
+  if (priority >= SDL_LOG_PRIORITY_WARN) frontends::HostMessage(std::string("SDL: ") + message);
 }
 
 }  // namespace

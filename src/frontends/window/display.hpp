@@ -11,8 +11,9 @@ namespace quillon::window {
 // and sets why, naming the display tried.
 bool StartVideo(std::string& why);
 
-// SDL's log lines go to standard error as the program's own ("quillon:
-// SDL: ..."), warnings and errors only.
+// SDL's log lines go out as the program's own host messages ("quillon:
+// SDL: ..."), warnings and errors only: held while a front end owns the
+// terminal standard error writes to.
 void RouteSdlLog();
 
 }  // namespace quillon::window

@@ -47,7 +47,4 @@ inline int SourceOf(int d, int dst, int src) {
 Rect ScaleRegion(const frontends::Image& picture, Rect src, Rect area, std::uint32_t* pixels,
                  int pitch);
 
-// The whole picture scaled to w x h as the window scales it, as RGB bytes.
-frontends::Image ScaleImage(const frontends::Image& picture, int w, int h);
-
 }  // namespace quillon::window

@@ -108,6 +108,15 @@ KeyDown TranslateKeyDown(const SDL_Keysym& keysym) {
   return out;
 }
 
+HostKey HostKeyOf(const SDL_Keysym& k) {
+  const bool alt_enter =
+      (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT) != 0;
+  const bool f11 = k.sym == SDLK_F11 && (k.mod & (KMOD_ALT | KMOD_CTRL | KMOD_SHIFT)) == 0;
+  if (alt_enter || f11) return HostKey::kFullScreen;
+  if ((k.mod & KMOD_CTRL) != 0 && (k.sym == SDLK_c || k.sym == SDLK_PAUSE)) return HostKey::kBreak;
+  return HostKey::kNone;
+}
+
 std::vector<char> TranslateText(const char* utf8) {
   std::vector<char> out;
   const auto* s = reinterpret_cast<const unsigned char*>(utf8);

@@ -22,6 +22,14 @@ struct KeyDown {
 // cursor and editing keys.
 KeyDown TranslateKeyDown(const SDL_Keysym& keysym);
 
+// The keys the window keeps for itself; the program never sees them.
+enum class HostKey {
+  kNone,
+  kFullScreen,  // Alt+Enter and F11 switch full screen on and off
+  kBreak,       // Ctrl+C and Ctrl+Break stop the program, as a break does
+};
+HostKey HostKeyOf(const SDL_Keysym& keysym);
+
 // The code page 437 characters of a text input event; characters that code
 // page 437 lacks are dropped.
 std::vector<char> TranslateText(const char* utf8);

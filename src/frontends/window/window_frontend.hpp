@@ -1,0 +1,92 @@
+// The window front end on SDL: opens the window, turns SDL's events into the
+// machine's keys and pointer, and presents the picture. What it decides
+// without SDL lives beside it: where the picture and the pointer are
+// (window_geometry), what to draw again (window_picture), the focusing click
+// (focus_click), the window's own keys (sdl_keys), its times (window_timing).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frontends/common/signal_guard.hpp"
+#include "frontends/common/window_options.hpp"
+#include "frontends/window/focus_click.hpp"
+#include "frontends/window/picture_scale.hpp"
+#include "frontends/window/window_geometry.hpp"
+#include "frontends/window/window_picture.hpp"
+#include "pc/frontend.hpp"
+#include "pc/machine.hpp"
+
+struct SDL_Window;
+struct SDL_Surface;
+union SDL_Event;
+
+namespace quillon::window {
+
+class WindowFrontEnd final : public pc::FrontEnd {
+ public:
+  WindowFrontEnd(pc::Machine& m, const frontends::WindowOptions& options)
+      : m_(m), options_(options) {}
+  ~WindowFrontEnd() override { Close(); }
+  WindowFrontEnd(const WindowFrontEnd&) = delete;
+  WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
+
+  bool Open(std::string& error);
+  void Pump(pc::Machine& m) override;
+  void Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) override;
+  // The window stays as it is while a module is started: when the start
+  // succeeds the program's image is gone and the window with it, and when it
+  // fails the program goes on in the same window, same size, same place,
+  // full screen or not.
+  void Release() override;
+  void Reacquire() override { redraw_all_ = true; }
+  bool HasPointer() const override { return true; }
+  void ShowNotice(const std::string& text) override;
+
+ private:
+  void Close();
+  void HandleEvent(const SDL_Event& e);
+  void HandleWindowEvent(const SDL_Event& e);
+  void HandleKey(const SDL_Event& e);
+  void HandleButton(const SDL_Event& e);
+  void ToggleFullScreen();
+  void FollowPlacement();
+  void EndNotice();
+  void Present();
+  void PointerTo(Point points);
+  Scaling ScalingMode() const {
+    return options_.integer_scaling ? Scaling::kInteger : Scaling::kFit;
+  }
+  Size SizeInPoints() const;
+  Size SizeInPixels() const;
+  void UpdateDesktopPointer();
+
+  pc::Machine& m_;
+  frontends::WindowOptions options_;
+  // SIGINT, SIGTERM and SIGHUP end the program through a BreakRequest at the
+  // next pump, so that the session closes the window as it does for the
+  // exit item.
+  frontends::SignalGuard signals_{frontends::SignalGuard::Signals::kTerminate};
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* canvas_ = nullptr;  // the window's pixels, XRGB8888
+  bool redraw_all_ = true;
+  WindowPicture picture_;
+  std::vector<Rect> damage_;  // picture rectangles, kept for their room
+  Rect area_;
+  // Pointer in window pixels and as the last event gave it (in points), and
+  // whether it is over the window.
+  Point pointer_{-1, -1};
+  Point pointer_points_{-1, -1};
+  bool pointer_inside_ = false;
+  int desktop_pointer_ = -1;  // SDL_ENABLE / SDL_DISABLE as last set
+  bool swallow_text_ = false;
+  std::uint64_t input_count_ = 0;
+  // The driver's position as the program last set it, once followed.
+  std::uint64_t placements_seen_ = 0;
+  FocusClick focus_click_;
+  // When the notice in the title ends; 0: none.
+  pc::Nanos notice_until_ = 0;
+};
+
+}  // namespace quillon::window

@@ -1,0 +1,24 @@
+// The X server under SDL. Left to SDL and Xlib, a window destroyed by
+// another client ends the process with the failed request printed (the next
+// drawing into it fails), and a lost connection does the same. The window's
+// own X errors are noted instead, and the program ends with one line saying
+// what happened.
+#pragma once
+
+#include <SDL.h>
+
+namespace quillon::window {
+
+// Watches the X window under window (nothing where SDL does not run on
+// X11): its errors and its DestroyNotify, and the connection.
+void WatchX(SDL_Window* window);
+// The window is closed by the program: its X errors no longer count.
+void UnwatchX();
+// Whether e is the DestroyNotify of the watched window.
+bool IsOwnDestroyNotify(const SDL_Event& e);
+// Notes that the watched window is gone.
+void NoteXWindowGone();
+// Whether the watched window is gone (destroyed by another client).
+bool XWindowGone();
+
+}  // namespace quillon::window

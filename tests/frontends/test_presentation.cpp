@@ -1,0 +1,137 @@
+// The presentation core: which cells changed since the last present, the
+// overlays, and the rectangles the changed cells make.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "frontends/common/presentation.hpp"
+#include "pc/interrupts.hpp"
+#include "pc/mouse_driver.hpp"
+#include "pc/video.hpp"
+
+namespace quillon::frontends {
+namespace {
+
+std::vector<std::size_t> Marked(const CellMask& cells) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (cells.test(i)) out.push_back(i);
+  }
+  return out;
+}
+
+class PresentationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    video.SetMode(pc::kTextMode);
+    mouse.Install(table);
+  }
+  const ScreenChanges& Present() { return core.Update(video, &mouse); }
+  void ShowMouse() {
+    pc::Registers r{};
+    r.ax = 1;
+    mouse.Handle(r);
+  }
+
+  pc::Video video;
+  pc::InterruptTable table;
+  pc::MouseDriver mouse;
+  Presentation core;
+};
+
+TEST_F(PresentationTest, FirstPresentAndInvalidateReportEverything) {
+  const ScreenChanges& first = Present();
+  EXPECT_TRUE(first.full);
+  EXPECT_TRUE(first.mode_changed);
+  EXPECT_TRUE(first.cells.all());
+  EXPECT_EQ(first.rects, (std::vector<CellRect>{{0, 0, kScreenRows, kScreenCols}}));
+
+  const ScreenChanges& idle = Present();
+  EXPECT_FALSE(idle.any()) << "nothing changed";
+  EXPECT_TRUE(idle.rects.empty());
+
+  core.Invalidate();
+  EXPECT_TRUE(Present().full);
+  EXPECT_FALSE(Present().any());
+}
+
+TEST_F(PresentationTest, TextCellsThatDifferAreMarkedOnce) {
+  Present();
+  video.SetCell(3, 4, pc::Cell{'A', 0x07});
+  video.SetCell(3, 5, pc::Cell{' ', 0x1F});  // the attribute alone
+  video.SetCell(10, 79, pc::Cell{'B', 0x07});
+  video.SetCell(10, 79, pc::Cell{' ', 0x07});  // and back: nothing to show
+  const ScreenChanges& ch = Present();
+  EXPECT_FALSE(ch.full);
+  EXPECT_EQ(Marked(ch.cells), (std::vector<std::size_t>{CellIndex(3, 4), CellIndex(3, 5)}));
+  EXPECT_EQ(ch.rects, (std::vector<CellRect>{{3, 4, 4, 6}}));
+  EXPECT_FALSE(Present().any_cell());
+}
+
+TEST_F(PresentationTest, GraphicsCellsByTheirPixels) {
+  video.SetMode(pc::kGraphicsMode);
+  const ScreenChanges& first = Present();
+  EXPECT_TRUE(first.graphics());
+  EXPECT_TRUE(first.mode_changed);
+  EXPECT_FALSE(first.text_cursor.visible) << "graphics mode has no text cursor";
+
+  video.SetPixel(8 * 7 + 3, 8 * 2 + 7, true);  // the last pixel row of cell (2, 7)
+  video.SetPixel(639, 199, true);              // the last cell's last pixel
+  const ScreenChanges& ch = Present();
+  EXPECT_EQ(Marked(ch.cells), (std::vector<std::size_t>{CellIndex(2, 7), CellIndex(24, 79)}));
+  EXPECT_EQ(BitmapRectOf(ch.rects.at(0)), (PixelRect{56, 16, 8, 8}));
+  EXPECT_EQ(BitmapRectOf(ch.rects.at(1)), (PixelRect{632, 192, 8, 8}));
+
+  video.SetMode(pc::kTextMode);
+  const ScreenChanges& back = Present();
+  EXPECT_TRUE(back.full && back.mode_changed);
+  EXPECT_TRUE(back.text_cursor.visible);
+}
+
+TEST_F(PresentationTest, TheMouseCursorMarksTheCellsItLeavesAndEnters) {
+  Present();
+  mouse.MoveTo(pc::MouseUnitsOf(20), pc::MouseUnitsOf(5));
+  EXPECT_FALSE(Present().any()) << "a hidden cursor moves unseen";
+
+  ShowMouse();
+  const ScreenChanges& shown = Present();
+  EXPECT_TRUE(shown.mouse_changed);
+  EXPECT_EQ(shown.mouse, (MouseCursor{5, 20, true}));
+  EXPECT_EQ(Marked(shown.cells), (std::vector<std::size_t>{CellIndex(5, 20)}));
+
+  mouse.MoveTo(pc::MouseUnitsOf(20) + 7, pc::MouseUnitsOf(5) + 7);
+  EXPECT_FALSE(Present().any()) << "within the same cell";
+
+  mouse.MoveTo(pc::MouseUnitsOf(21), pc::MouseUnitsOf(5));
+  const ScreenChanges& moved = Present();
+  EXPECT_EQ(Marked(moved.cells), (std::vector<std::size_t>{CellIndex(5, 20), CellIndex(5, 21)}));
+  EXPECT_EQ(moved.rects, (std::vector<CellRect>{{5, 20, 6, 22}}));
+
+  EXPECT_EQ(MouseCursorOf(nullptr), MouseCursor{});
+}
+
+TEST_F(PresentationTest, TheTextCursorIsAnOverlay) {
+  Present();
+  video.SetCursor(7, 9);
+  const ScreenChanges& ch = Present();
+  EXPECT_TRUE(ch.text_cursor_changed);
+  EXPECT_FALSE(ch.any_cell());
+  EXPECT_EQ(ch.text_cursor, (TextCursor{7, 9, true}));
+  EXPECT_FALSE(Present().text_cursor_changed);
+}
+
+TEST(CellRects, BandsOfRowsAndRunsOfColumnsJoinedAcrossSmallGaps) {
+  CellMask cells;
+  cells.set(CellIndex(1, 2));
+  cells.set(CellIndex(2, 10));
+  cells.set(CellIndex(2, 14));
+  cells.set(CellIndex(5, 0));
+  EXPECT_EQ(CellRects(cells),
+            (std::vector<CellRect>{{1, 2, 3, 3}, {1, 10, 3, 11}, {1, 14, 3, 15}, {5, 0, 6, 1}}));
+  EXPECT_EQ(CellRects(cells, kScreenRows, 3),
+            (std::vector<CellRect>{{1, 2, 3, 3}, {1, 10, 3, 15}, {5, 0, 6, 1}}));
+  EXPECT_EQ(CellRects(cells, 3, 8), (std::vector<CellRect>{{1, 2, 3, 15}})) << "rows cut";
+}
+
+}  // namespace
+}  // namespace quillon::frontends
