@@ -97,12 +97,16 @@ TEST(TerminalCells, TheDriverCursorInvertsItsCellWhileVisible) {
   pc::MouseDriver mouse;
   mouse.Install(table);
   mouse.MoveTo(21 * 8 + 7, 5 * 8 + 3);  // anywhere inside the cell
-  EXPECT_EQ(ViewAt(video, &mouse, 5, 21, GraphicsStyle::kBraille).attr, 0x0F) << "hidden";
+  EXPECT_EQ(ViewAt(video, frontends::MouseCursorOf(&mouse), 5, 21, GraphicsStyle::kBraille).attr,
+            0x0F)
+      << "hidden";
   pc::Registers show;
   show.ax = 1;
   mouse.Handle(show);
-  EXPECT_EQ(ViewAt(video, &mouse, 5, 21, GraphicsStyle::kBraille), (ViewCell{U'R', 0x78}));
-  EXPECT_EQ(ViewAt(video, &mouse, 5, 22, GraphicsStyle::kBraille).attr, 0x07);
+  EXPECT_EQ(ViewAt(video, frontends::MouseCursorOf(&mouse), 5, 21, GraphicsStyle::kBraille),
+            (ViewCell{U'R', 0x78}));
+  EXPECT_EQ(ViewAt(video, frontends::MouseCursorOf(&mouse), 5, 22, GraphicsStyle::kBraille).attr,
+            0x07);
 }
 
 TEST(TerminalCells, SevenBitOutputHasLinesAndTheNearestAscii) {

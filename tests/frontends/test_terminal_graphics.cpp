@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontends/common/picture.hpp"
+#include "frontends/common/presentation.hpp"
 #include "frontends/terminal/graphics_probe.hpp"
 #include "frontends/terminal/pixel_screen.hpp"
 #include "harness.hpp"
@@ -217,13 +218,14 @@ TEST_P(SixelPicture, IsTheHeadlessPicturePixelForPixelAndFollowsEachChange) {
   test::Harness h;
   DrawTitle(h);
   PixelScreen pixels(PixelProtocol::kSixel, c.cell);
+  frontends::Presentation core;  // what changed between updates
   EXPECT_EQ(pixels.width(), 640 * c.sx);
   EXPECT_EQ(pixels.height(), 200 * c.sy);
   // A terminal of 90 x 30 with the screen at row 2, column 5.
   const Placement at{2, 5, 25, 30};
   ASSERT_EQ(pixels.PixelRows(at), 25);
   Canvas canvas(90, 30, c.cell);
-  canvas.Feed(pixels.Update(h.machine.video, nullptr, at));
+  canvas.Feed(pixels.Update(h.machine.video, core.Update(h.machine.video, nullptr), at));
   // The canvas from the screen's origin against the picture, scaled.
   const auto check = [&](const pc::MouseDriver* mouse) {
     frontends::RenderOptions o;
@@ -243,11 +245,13 @@ TEST_P(SixelPicture, IsTheHeadlessPicturePixelForPixelAndFollowsEachChange) {
     }
   };
   check(nullptr);
-  EXPECT_EQ(pixels.Update(h.machine.video, nullptr, at), "") << "nothing changed";
+  EXPECT_EQ(pixels.Update(h.machine.video, core.Update(h.machine.video, nullptr), at), "")
+      << "nothing changed";
 
   // One typed letter: one small image.
   h.machine.video.DrawGlyph(19, 53, 'Q');
-  const std::string letter = pixels.Update(h.machine.video, nullptr, at);
+  const std::string letter =
+      pixels.Update(h.machine.video, core.Update(h.machine.video, nullptr), at);
   const int before = canvas.images();
   canvas.Feed(letter);
   EXPECT_EQ(canvas.images(), before + 1);
@@ -267,14 +271,15 @@ TEST_P(SixelPicture, IsTheHeadlessPicturePixelForPixelAndFollowsEachChange) {
       h.machine.video.SetPixel(x, y, !h.machine.video.pixel(x, y));
     }
     h.machine.mouse.MoveTo(static_cast<int>(rng() % 640), static_cast<int>(rng() % 200));
-    canvas.Feed(pixels.Update(h.machine.video, &h.machine.mouse, at));
+    canvas.Feed(pixels.Update(h.machine.video, core.Update(h.machine.video, &h.machine.mouse), at));
     check(&h.machine.mouse);
   }
   // The screen cleared: the terminal is erased rather than painted.
   h.machine.video.Clear(0);
   r.ax = 2;  // hide the cursor
   h.machine.mouse.Handle(r);
-  const std::string cleared = pixels.Update(h.machine.video, &h.machine.mouse, at);
+  const std::string cleared =
+      pixels.Update(h.machine.video, core.Update(h.machine.video, &h.machine.mouse), at);
   EXPECT_EQ(cleared.find("\x1bP"), std::string::npos);
   canvas.Feed(cleared);
   check(nullptr);
@@ -401,6 +406,7 @@ TEST(KittyPicture, IsTheHeadlessPictureAndKeepsFewImages) {
   test::Harness h;
   DrawTitle(h);
   PixelScreen pixels(PixelProtocol::kKitty, {8, 16});
+  frontends::Presentation core;  // what changed between updates
   const Placement at{0, 0, 25, 25};
   EXPECT_EQ(pixels.PixelRows(at), 25) << "no scrolling: the last row too";
   KittyCanvas canvas({8, 16});
@@ -416,7 +422,7 @@ TEST(KittyPicture, IsTheHeadlessPictureAndKeepsFewImages) {
       }
     }
   };
-  canvas.Feed(pixels.Update(h.machine.video, nullptr, at));
+  canvas.Feed(pixels.Update(h.machine.video, core.Update(h.machine.video, nullptr), at));
   check();
   // Letter by letter, as the title types: one small image each, and never
   // more than a bounded number of them kept by the terminal.
@@ -424,7 +430,8 @@ TEST(KittyPicture, IsTheHeadlessPictureAndKeepsFewImages) {
   int most = 0;
   for (std::size_t i = 0; i < line.size(); ++i) {
     h.machine.video.DrawGlyph(20, 5 + static_cast<int>(i % 70), static_cast<std::uint8_t>(line[i]));
-    const std::string bytes = pixels.Update(h.machine.video, nullptr, at);
+    const std::string bytes =
+        pixels.Update(h.machine.video, core.Update(h.machine.video, nullptr), at);
     if (i == 0) {
       EXPECT_LT(bytes.size(), 400u);
     }

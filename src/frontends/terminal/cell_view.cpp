@@ -109,18 +109,16 @@ char32_t GraphicsCellChar(const pc::Video& video, int row, int col, GraphicsStyl
   return static_cast<char32_t>(ShadeOf(rows.data()));
 }
 
-ViewCell ViewAt(const pc::Video& video, const pc::MouseDriver* mouse, int row, int col,
+ViewCell ViewAt(const pc::Video& video, const frontends::MouseCursor& mouse, int row, int col,
                 GraphicsStyle style) {
   ViewCell v;
-  if (video.mode() == 2) {
+  if (video.graphics()) {
     v = ViewCell{GraphicsCellChar(video, row, col, style), kGraphicsAttr};
   } else {
     const pc::Cell& c = video.cell(row, col);
     v = ViewCell{c.ch == 0 ? U' ' : pc::Cp437ToUnicode(c.ch), c.attr};
   }
-  if (mouse && mouse->cursor_shown() && mouse->y() / 8 == row && mouse->x() / 8 == col) {
-    v.attr = MouseCursorAttr(v.attr);
-  }
+  if (mouse.On(row, col)) v.attr = MouseCursorAttr(v.attr);
   return v;
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pc/mouse_driver.hpp"
+#include "frontends/common/presentation.hpp"
 #include "pc/video.hpp"
 
 namespace quillon::terminal {
@@ -44,12 +44,9 @@ struct ViewCell {
 // The attribute in which graphics mode shows its lit pixels.
 inline constexpr std::uint8_t kGraphicsAttr = 0x0F;
 
-// The attribute of the cell under the mouse driver's text cursor: as a PC
-// driver does with its default masks, foreground and background colours
-// inverted, intensity and blink kept.
-constexpr std::uint8_t MouseCursorAttr(std::uint8_t attr) {
-  return attr ^ 0x77;
-}
+// The attribute of the cell under the mouse driver's text cursor, in both
+// modes (a graphics cell in characters is inverted by its colours).
+using frontends::MouseCursorAttr;
 
 // The character shown for the 8 x 8 graphics cell (row, col): the code page
 // 437 character whose 8 x 8 glyph it equals (a blank for a dark cell), else
@@ -65,7 +62,7 @@ char32_t BlocksOf(const std::uint8_t rows[8]);
 
 // What the terminal shows at (row, col): the video cell, and the mouse
 // driver's text cursor where it is visible.
-ViewCell ViewAt(const pc::Video& video, const pc::MouseDriver* mouse, int row, int col,
+ViewCell ViewAt(const pc::Video& video, const frontends::MouseCursor& mouse, int row, int col,
                 GraphicsStyle style);
 
 // The curses colour number (COLOR_BLACK ..) of a CGA colour 0..7.

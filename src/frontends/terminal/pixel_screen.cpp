@@ -13,6 +13,8 @@ namespace quillon::terminal {
 namespace {
 
 constexpr int kW = pc::Video::kWidth;
+constexpr int kCellW = frontends::kCellPixelWidth;
+constexpr int kCellH = frontends::kCellPixelHeight;
 constexpr int kH = pc::Video::kHeight;
 constexpr int kCols = pc::Video::kCols;
 constexpr int kRows = pc::Video::kRows;
@@ -45,9 +47,10 @@ CellSize WindowCell(int fd) {
 }
 
 int Scaled(int cell, int bitmap, int cells) {
-  // Whole multiples of the bitmap where a cell has room for 8 pixels, else
-  // the cells' own size.
-  return cell >= 8 ? bitmap * (cell / 8) : cells * cell;
+  // Whole multiples of the bitmap where a cell has room for the 8 pixels
+  // of a graphics cell (as many across as down), else the cells' own size.
+  static_assert(kCellW == kCellH);
+  return cell >= kCellW ? bitmap * (cell / kCellW) : cells * cell;
 }
 
 }  // namespace
@@ -64,7 +67,7 @@ int PixelScreen::PixelRows(const Placement& at) const {
   int cells = std::min(at.rows, kRows);
   if (protocol_ == PixelProtocol::kSixel) cells = std::min(cells, at.terminal_rows - 1 - at.top);
   int rows = 0;
-  while (rows < kRows && OutY(8 * (rows + 1)) <= cells * cell_.height) ++rows;
+  while (rows < kRows && OutY(kCellH * (rows + 1)) <= cells * cell_.height) ++rows;
   return rows;
 }
 
@@ -86,6 +89,7 @@ void PixelScreen::Forget() {
   std::fill(sent_.begin(), sent_.end(), 0);
   images_ = 0;
   lit_ = false;
+  want_all_ = true;
 }
 
 bool PixelScreen::shown() const {
@@ -98,91 +102,70 @@ std::string PixelScreen::Remove() {
   return KittyDeleteAll();
 }
 
-std::string PixelScreen::Update(const pc::Video& video, const pc::MouseDriver* mouse,
+bool PixelScreen::Want(const pc::Video& video, const frontends::MouseCursor& mouse, int row,
+                       int col) {
+  const auto& bitmap = video.bitmap();
+  const std::uint8_t invert = mouse.On(row, col) ? 1 : 0;
+  bool differs = false;
+  for (int y = row * kCellH; y < (row + 1) * kCellH; ++y) {
+    const std::size_t base = static_cast<std::size_t>(y) * kW;
+    for (int x = col * kCellW; x < (col + 1) * kCellW; ++x) {
+      const std::uint8_t now = (bitmap[base + x] != 0 ? 1 : 0) ^ invert;
+      std::uint8_t& want = wanted_[base + x];
+      wanted_lit_ += now;
+      wanted_lit_ -= want;
+      want = now;
+      differs = differs || now != sent_[base + x];
+    }
+  }
+  return differs;
+}
+
+std::string PixelScreen::Update(const pc::Video& video, const frontends::ScreenChanges& changes,
                                 const Placement& at) {
   if (!(at == placed_)) {
     // Moved: the terminal has been cleared for the new place.
     Forget();
     placed_ = at;
   }
-  const auto& bitmap = video.bitmap();
-  for (std::size_t i = 0; i < bitmap.size(); ++i) wanted_[i] = bitmap[i] != 0 ? 1 : 0;
-  if (mouse != nullptr && mouse->cursor_shown()) {
-    const int row = mouse->y() / 8, col = mouse->x() / 8;
-    for (int y = row * 8; y < row * 8 + 8 && y < kH; ++y) {
-      for (int x = col * 8; x < col * 8 + 8 && x < kW; ++x) {
-        wanted_[static_cast<std::size_t>(y) * kW + x] ^= 1;
-      }
+  const bool all = want_all_;
+  want_all_ = false;
+  // Which cells changed.
+  frontends::CellMask dirty;
+  bool any = false;
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kCols; ++c) {
+      if (!all && !changes.cell(r, c)) continue;
+      if (!Want(video, changes.mouse, r, c)) continue;
+      dirty.set(frontends::CellIndex(r, c));
+      any = true;
     }
   }
-  if (wanted_ == sent_) return {};
+  if (!any) return {};
   const int rows = PixelRows(at);
   std::string out =
       "\x1b"
       "7";  // the cursor and attributes, restored at the end
-  if (std::find(wanted_.begin(), wanted_.end(), 1) == wanted_.end()) {
+  if (wanted_lit_ == 0) {
     // All dark (the screen cleared): erasing the terminal costs less than
     // any picture, and takes every image with it.
     out += Remove() +
            "\x1b[40m\x1b[2J\x1b"
            "8";
     Forget();
+    want_all_ = false;  // the terminal is as wanted_ is
     return out;
   }
-  // Which cells changed.
-  std::vector<bool> dirty(static_cast<std::size_t>(kRows) * kCols, false);
-  for (int y = 0; y < rows * 8; ++y) {
-    const std::size_t base = static_cast<std::size_t>(y) * kW;
-    for (int x = 0; x < kW; ++x) {
-      if (wanted_[base + x] != sent_[base + x])
-        dirty[static_cast<std::size_t>(y / 8) * kCols + x / 8] = true;
-    }
-  }
-  struct Rect {
-    int row0, row1, col0, col1;
-  };
-  std::vector<Rect> pieces;
-  for (int r = 0; r < rows;) {
-    const auto row_dirty = [&](int row) {
-      return std::any_of(dirty.begin() + row * kCols, dirty.begin() + (row + 1) * kCols,
-                         [](bool d) { return d; });
-    };
-    if (!row_dirty(r)) {
-      ++r;
-      continue;
-    }
-    int end = r + 1;
-    while (end < rows && row_dirty(end)) ++end;
-    // The band's columns with a change in any of its rows, in runs.
-    std::vector<bool> cols(kCols, false);
-    for (int row = r; row < end; ++row) {
-      for (int c = 0; c < kCols; ++c) {
-        if (dirty[static_cast<std::size_t>(row) * kCols + c])
-          cols[static_cast<std::size_t>(c)] = true;
-      }
-    }
-    for (int c = 0; c < kCols;) {
-      if (!cols[static_cast<std::size_t>(c)]) {
-        ++c;
-        continue;
-      }
-      int last = c;
-      for (int k = c + 1; k < kCols && k <= last + kJoinGap + 1; ++k) {
-        if (cols[static_cast<std::size_t>(k)]) last = k;
-      }
-      pieces.push_back(Rect{r, end, c, last + 1});
-      c = last + 1;
-    }
-    r = end;
-  }
+  // The rows in pixels that changed, in rectangles.
+  std::vector<frontends::CellRect> pieces = frontends::CellRects(dirty, rows, kJoinGap);
   if (protocol_ == PixelProtocol::kKitty &&
       images_ + static_cast<int>(pieces.size()) > kMostImages) {
     // Too many images kept: the whole picture again, as one.
     out += Remove();
-    pieces.assign(1, Rect{0, rows, 0, kCols});
+    pieces.assign(1, frontends::CellRect{0, 0, rows, kCols});
   }
   if (pieces.empty()) return {};
-  for (const Rect& p : pieces) out += Piece(p.row0, p.row1, p.col0, p.col1, at);
+  for (const frontends::CellRect& p : pieces) out += Piece(p.row0, p.row1, p.col0, p.col1, at);
   return out +
          "\x1b"
          "8";
@@ -191,8 +174,8 @@ std::string PixelScreen::Update(const pc::Video& video, const pc::MouseDriver* m
 std::string PixelScreen::Piece(int row0, int row1, int col0, int col1, const Placement& at) {
   // The piece's pixels on the terminal, from the top left corner of the
   // cell it starts in.
-  const int x0 = OutX(8 * col0), x1 = OutX(8 * col1);
-  const int y0 = OutY(8 * row0), y1 = OutY(8 * row1);
+  const int x0 = OutX(kCellW * col0), x1 = OutX(kCellW * col1);
+  const int y0 = OutY(kCellH * row0), y1 = OutY(kCellH * row1);
   const int cell_col = x0 / cell_.width, cell_row = y0 / cell_.height;
   const int ox = cell_col * cell_.width, oy = cell_row * cell_.height;
   const int w = x1 - ox, h = y1 - oy;
@@ -230,11 +213,11 @@ std::string PixelScreen::Piece(int row0, int row1, int col0, int col1, const Pla
     image = KittyImage(next_image_++, img);
     ++images_;
   }
-  for (int y = 8 * row0; y < 8 * row1; ++y) {
-    const auto from = wanted_.begin() + y * kW + 8 * col0;
-    lit_ = lit_ || std::find(from, from + 8 * (col1 - col0), 1) != from + 8 * (col1 - col0);
-    std::copy_n(wanted_.begin() + y * kW + 8 * col0, 8 * (col1 - col0),
-                sent_.begin() + y * kW + 8 * col0);
+  const int width = kCellW * (col1 - col0);
+  for (int y = kCellH * row0; y < kCellH * row1; ++y) {
+    const auto from = wanted_.begin() + y * kW + kCellW * col0;
+    lit_ = lit_ || std::find(from, from + width, 1) != from + width;
+    std::copy_n(from, width, sent_.begin() + y * kW + kCellW * col0);
   }
   return CursorTo(at.top + cell_row, at.left + cell_col) + image;
 }

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/presentation.hpp"
 #include "frontends/terminal/cell_view.hpp"
 #include "frontends/terminal/graphics_probe.hpp"
-#include "pc/mouse_driver.hpp"
+#include "frontends/terminal/screen_place.hpp"
 #include "pc/video.hpp"
 
 namespace quillon::terminal {
@@ -20,14 +21,6 @@ enum class PixelProtocol { kSixel, kKitty };
 struct CellSize {
   int width = 8;
   int height = 16;
-};
-
-// Where the 80 x 25 screen stands on the terminal.
-struct Placement {
-  int top = 0, left = 0;                 // the terminal cell (from 0) of the screen's top left cell
-  int rows = pc::Video::kRows;           // rows of the screen that are shown
-  int terminal_rows = pc::Video::kRows;  // the terminal's height
-  bool operator==(const Placement&) const = default;
 };
 
 class PixelScreen {
@@ -52,8 +45,11 @@ class PixelScreen {
   // mouse driver's cursor inverting its cell, when visible): only the
   // rectangles of cells that changed, each an image placed by moving the
   // cursor to its first cell. The cursor and attributes are saved before
-  // and restored after. Empty when nothing changed.
-  std::string Update(const pc::Video& video, const pc::MouseDriver* mouse, const Placement& at);
+  // and restored after. Empty when nothing changed. changes: what the
+  // presentation core found since the update before (every cell after
+  // this screen forgot what it sent).
+  std::string Update(const pc::Video& video, const frontends::ScreenChanges& changes,
+                     const Placement& at);
 
   // After a change of the window's size (fd: the terminal): where the
   // pixel size of the window tells of another cell size than before (the
@@ -72,6 +68,9 @@ class PixelScreen {
   int OutX(int x) const { return (x * width_ + pc::Video::kWidth - 1) / pc::Video::kWidth; }
   int OutY(int y) const { return (y * height_ + pc::Video::kHeight - 1) / pc::Video::kHeight; }
   std::string Piece(int row0, int row1, int col0, int col1, const Placement& at);
+  // Brings wanted_ up to the bitmap in the cell (row, col); true when it
+  // differs from what was sent there.
+  bool Want(const pc::Video& video, const frontends::MouseCursor& mouse, int row, int col);
 
   PixelProtocol protocol_;
   CellSize cell_;
@@ -79,6 +78,8 @@ class PixelScreen {
   // The bitmap as the terminal shows it, one byte a pixel (1 lit), and as
   // it should be.
   std::vector<std::uint8_t> sent_, wanted_;
+  std::size_t wanted_lit_ = 0;  // lit pixels in wanted_
+  bool want_all_ = true;        // every cell to be looked at in the next update
   Placement placed_{};
   CellSize window_cell_{0, 0};  // the cell by the window's pixel size when last looked at
   std::uint32_t next_image_ = 1;

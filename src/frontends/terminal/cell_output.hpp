@@ -1,0 +1,94 @@
+// The machine's screen as terminal cells through ncurses: each changed cell
+// as its character in the terminal's colours (a colour pair for each pair of
+// colours used, made when first needed), and the text cursor where the
+// program left it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "frontends/common/presentation.hpp"
+#include "frontends/terminal/cell_view.hpp"
+#include "frontends/terminal/screen_place.hpp"
+
+namespace quillon::terminal {
+
+// The terminal's colours as ncurses found them.
+struct Colours {
+  bool any = false;      // the terminal has colours
+  bool sixteen = false;  // 16 of them, the bright half too
+  int normal_fg = 7;     // the curses colour of pair 0's foreground
+};
+
+// How a cell goes out: its character, curses colours (fg, bg: COLOR_BLACK
+// ..; fg 8 to 15 where the terminal has sixteen) and attributes.
+struct CellLook {
+  char32_t ch = U' ';
+  int fg = -1, bg = -1;  // -1: no colours
+  bool bold = false, reverse = false, blink = false;
+  bool line = false;  // a letter of the line-drawing set (7-bit output)
+  bool operator==(const CellLook&) const = default;
+};
+// plain_graphics: graphics mode's lit cells in plain white; ascii: 7-bit
+// output.
+CellLook LookOf(const ViewCell& v, const Colours& colours, bool plain_graphics, bool ascii);
+
+// The colour pairs made so far: pair 0 is the normal colours, the others
+// are made in the order first asked for, as long as the terminal has pairs.
+class ColourPairs {
+ public:
+  explicit ColourPairs(int normal_fg = 7) : normal_fg_(normal_fg) {}
+  struct Choice {
+    short pair = 0;
+    bool fresh = false;  // to be made now (init_pair)
+  };
+  // available: the terminal's number of pairs.
+  Choice Of(int fg, int bg, int available);
+
+ private:
+  int normal_fg_;
+  std::array<short, 16 * 8> pairs_{};
+  short next_ = 1;
+};
+
+class CellOutput {
+ public:
+  // After ncurses has started: its colours, how the output is written.
+  void Start(bool ascii, GraphicsStyle style);
+  GraphicsStyle style() const { return style_; }
+  void set_style(GraphicsStyle style) { style_ = style; }
+  bool sixteen_colours() const { return colours_.sixteen; }
+  // Graphics mode's lit cells in plain white (or not); true when that
+  // changed, and every cell is to be drawn again.
+  bool SetPlainGraphics(bool plain);
+
+  // Puts the changed cells of the shown rows on stdscr, the first
+  // pixel_rows as blanks under the picture in pixels; true when a cell
+  // changed there.
+  bool Draw(const frontends::ScreenChanges& changes, const pc::Video& video, const Placement& at,
+            int pixel_rows);
+  // The cursor where the program left it (hidden in graphics mode and on a
+  // row the terminal lacks); true when it changed.
+  bool FollowCursor(const frontends::TextCursor& cursor, const Placement& at);
+  // Sends what changed, the cursor last.
+  void Refresh(const Placement& at);
+  // The terminal has been cleared: nothing is known to be on it.
+  void Forget();
+  // The cursor's state is unknown (it was switched elsewhere).
+  void ForgetCursor() { cursor_visibility_ = -1; }
+
+ private:
+  void PutCell(int row, int col, const ViewCell& v, const Placement& at);
+
+  Colours colours_;
+  ColourPairs pairs_;
+  bool ascii_ = false;
+  GraphicsStyle style_ = GraphicsStyle::kBraille;
+  bool plain_graphics_ = false;
+  // What stdscr holds, to touch only the cells that change.
+  std::array<ViewCell, frontends::kScreenCells> shown_{};
+  bool shown_valid_ = false;
+  int cursor_row_ = -1, cursor_col_ = -1, cursor_visibility_ = -1;
+};
+
+}  // namespace quillon::terminal
