@@ -43,11 +43,20 @@ terminal::Charset TerminalCharset(const SessionOptions& options) {
   return terminal::Charset::kLocale;
 }
 
-// The terminal takes the style by its name.
-std::string GraphicsName(GraphicsStyle style) {
-  for (const auto& [name, value] : kGraphicsNames)
-    if (value == style) return name;
-  return "auto";
+terminal::GraphicsChoice TerminalGraphics(const SessionOptions& options) {
+  switch (options.graphics) {
+    case GraphicsStyle::kSixel:
+      return terminal::GraphicsChoice::kSixel;
+    case GraphicsStyle::kKitty:
+      return terminal::GraphicsChoice::kKitty;
+    case GraphicsStyle::kBraille:
+      return terminal::GraphicsChoice::kBraille;
+    case GraphicsStyle::kBlocks:
+      return terminal::GraphicsChoice::kBlocks;
+    case GraphicsStyle::kAuto:
+      break;
+  }
+  return terminal::GraphicsChoice::kAuto;
 }
 
 std::unique_ptr<pc::FrontEnd> Window(pc::Machine&, pc::VirtualClock*,
@@ -56,7 +65,7 @@ std::unique_ptr<pc::FrontEnd> Window(pc::Machine&, pc::VirtualClock*,
   // way to the terminal.
   const bool by_name = options.display == "window";
   return std::make_unique<LazyFrontEnd>(
-      [by_name, charset = TerminalCharset(options), graphics = GraphicsName(options.graphics),
+      [by_name, charset = TerminalCharset(options), graphics = TerminalGraphics(options),
        window = options.window](pc::Machine& m) {
         std::string error;
         if (auto f = sdl_plugin::CreateWindowFrontEnd(m, window, error)) return f;
@@ -73,8 +82,7 @@ std::unique_ptr<pc::FrontEnd> Window(pc::Machine&, pc::VirtualClock*,
 std::unique_ptr<pc::FrontEnd> Terminal(pc::Machine&, pc::VirtualClock*,
                                        const SessionOptions& options) {
   if (terminal::Available()) {
-    return terminal::CreateTerminalFrontEnd(TerminalCharset(options),
-                                            GraphicsName(options.graphics));
+    return terminal::CreateTerminalFrontEnd(TerminalCharset(options), TerminalGraphics(options));
   }
   // Fine for a run that draws nothing ("HD"); anything else needs a terminal.
   return std::make_unique<LazyFrontEnd>(

@@ -55,15 +55,6 @@ std::vector<int> Numbers(std::string_view params) {
 
 }  // namespace
 
-std::optional<GraphicsChoice> ParseGraphicsChoice(std::string_view name) {
-  if (name == "auto") return GraphicsChoice::kAuto;
-  if (name == "sixel") return GraphicsChoice::kSixel;
-  if (name == "kitty") return GraphicsChoice::kKitty;
-  if (name == "braille") return GraphicsChoice::kBraille;
-  if (name == "blocks") return GraphicsChoice::kBlocks;
-  return std::nullopt;
-}
-
 std::string GraphicsQueries(bool kitty) {
   std::string q;
   // A 1 x 1 image to check, not to keep (a=q), in the direct form.

@@ -17,9 +17,6 @@ namespace quillon::terminal {
 // terminal answers to (else characters), by one protocol, or in characters.
 enum class GraphicsChoice { kAuto, kSixel, kKitty, kBraille, kBlocks };
 
-// "auto", "sixel", "kitty", "braille" or "blocks"; nullopt for anything else.
-std::optional<GraphicsChoice> ParseGraphicsChoice(std::string_view name);
-
 struct TerminalAnswers {
   bool attributes = false;  // the primary device attributes came
   bool sixel = false;

@@ -10,9 +10,8 @@ bool Available() {
   return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
-std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd(Charset charset, const std::string& graphics) {
-  TerminalConfig config{STDIN_FILENO, STDOUT_FILENO, {}, charset};
-  config.graphics = ParseGraphicsChoice(graphics).value_or(GraphicsChoice::kAuto);
+std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd(Charset charset, GraphicsChoice graphics) {
+  TerminalConfig config{STDIN_FILENO, STDOUT_FILENO, {}, charset, graphics};
   return std::make_unique<TerminalFrontEnd>(config);
 }
 

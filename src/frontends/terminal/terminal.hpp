@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frontends/terminal/cell_view.hpp"
+#include "frontends/terminal/graphics_probe.hpp"
 #include "pc/frontend.hpp"
 #include "pc/machine.hpp"
 
@@ -20,9 +21,9 @@ bool Available();
 // SIGINT/SIGTERM/SIGHUP (then throws pc::BreakRequest{128+sig} from the next
 // Pump/Wait) and on a crash.
 // charset: what the output is written in (the locale's by default);
-// graphics: how graphics mode is drawn, "auto", "sixel", "kitty", "braille"
-// or "blocks" (anything else counts as "auto").
-std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd(Charset charset = Charset::kLocale,
-                                                     const std::string& graphics = "auto");
+// graphics: how graphics mode is drawn (in pixels where the terminal shows
+// images, unless told otherwise).
+std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd(
+    Charset charset = Charset::kLocale, GraphicsChoice graphics = GraphicsChoice::kAuto);
 
 }  // namespace quillon::terminal

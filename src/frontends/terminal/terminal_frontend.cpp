@@ -140,6 +140,10 @@ void TerminalFrontEnd::Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) 
   Step(m, false);
 }
 
+void TerminalFrontEnd::ShowNotice(const std::string& text) {
+  frontends::HostMessage(text);
+}
+
 void TerminalFrontEnd::Release() {
   if (!session_.active()) return;
   session_.Release(pixels_ ? pixels_->Remove() : std::string());  // images kept by the terminal

@@ -48,6 +48,9 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   void Finish(pc::Machine& m) override;
   // The terminal reports the mouse.
   bool HasPointer() const override { return facts_.mouse; }
+  // The terminal has no place of its own for a notice: it goes to standard
+  // error as a host message, once the terminal is given back.
+  void ShowNotice(const std::string& text) override;
 
  private:
   void Start(bool mouse_used);
