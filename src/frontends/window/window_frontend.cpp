@@ -60,6 +60,7 @@ int ButtonMask(Uint8 button) {
 bool WindowFrontEnd::Open(std::string& error) {
   if (window_ != nullptr) return true;
   SetCommonHints();
+  PrepareX();
   if (!StartVideo(error)) return false;
   std::optional<Size> usable;
   if (SDL_Rect bounds{}; SDL_GetDisplayUsableBounds(0, &bounds) == 0)

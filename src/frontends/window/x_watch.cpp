@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "frontends/common/host_messages.hpp"
 #include "pc/exit_status.hpp"
@@ -37,6 +39,20 @@ int OnXConnectionLost(Display*) {
 }
 
 }  // namespace
+
+void PrepareX() {
+  // Not where SDL will not use X11 (no DISPLAY, or another driver asked for).
+  const char* display = std::getenv("DISPLAY");
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (display == nullptr || *display == '\0') return;
+  if (driver != nullptr && *driver != '\0' && std::string_view(driver) != "x11") return;
+  // Loaded now, as SDL will load it; kept, so the handler stays where SDL
+  // finds it.
+  void* xlib = ::dlopen("libX11.so.6", RTLD_NOW);
+  if (xlib == nullptr) return;
+  using SetError = XErrorHandler (*)(XErrorHandler);
+  if (auto* set = reinterpret_cast<SetError>(::dlsym(xlib, "XSetErrorHandler"))) set(OnXError);
+}
 
 void WatchX(SDL_Window* window) {
   SDL_SysWMinfo info;

@@ -9,6 +9,12 @@
 
 namespace quillon::window {
 
+// Before SDL opens the display: SDL keeps the X error handler it finds and
+// puts it back when its video ends, so it must find the watch's, not
+// Xlib's default, which ends the process on the first late error about a
+// window that is already gone (SDL's own wake-up event can come after the
+// window closes).
+void PrepareX();
 // Watches the X window under window (nothing where SDL does not run on
 // X11): its errors and its DestroyNotify, and the connection.
 void WatchX(SDL_Window* window);
