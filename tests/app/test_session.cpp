@@ -11,6 +11,7 @@
 #include "app/session.hpp"
 #include "frontends/headless/headless.hpp"
 #include "harness.hpp"
+#include "scoped_env.hpp"
 
 namespace quillon {
 namespace {
@@ -33,12 +34,8 @@ TEST(FrontEndTable, NamesTheCommandLineChoicesAndFindsEachKind) {
 
 TEST(Session, RefusesAnUnknownNameAndAWindowWithoutDisplay) {
   EXPECT_THROW(Session(Options("bogus"), FrontEndKinds()), SessionError);
-  const char* display = std::getenv("DISPLAY");
-  const std::string saved = display ? display : "";
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const std::string saved_wayland = wayland ? wayland : "";
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
+  test::ScopedEnv display("DISPLAY", std::nullopt);
+  test::ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
   try {
     Session s(Options("window"), FrontEndKinds());
     ADD_FAILURE() << "a window without a display";
@@ -48,8 +45,6 @@ TEST(Session, RefusesAnUnknownNameAndAWindowWithoutDisplay) {
   // With no display and no name, the terminal is the choice.
   Session fallback(Options(""), FrontEndKinds());
   EXPECT_STREQ(fallback.kind().name, "terminal");
-  if (display) setenv("DISPLAY", saved.c_str(), 1);
-  if (wayland) setenv("WAYLAND_DISPLAY", saved_wayland.c_str(), 1);
 }
 
 TEST(Session, InstallsTheMouseDriverOnlyWhereThereIsAPointer) {

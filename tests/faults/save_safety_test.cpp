@@ -286,11 +286,7 @@ TEST(SaveSafety, StaleTempFilesGoAndTheWholeModeOwnerAndAttributesStay) {
   // someone else's with a name like them.
   std::set<std::string> names = {"DISK.INF", "HARDDISK.INF"};
   for (int i = 0; i < 20; ++i) {
-    test::ChildOptions gone;
-    gone.body = [] { return 0; };
-    gone.in = gone.out = gone.err = test::Stream::Inherit();
-    gone.close_other_fds = false;
-    test::Child child(gone);
+    test::Child child(test::CopyOfThisProcess([] { return 0; }));
     ASSERT_TRUE(child.WaitForExit().exited);
     const std::string pid = std::to_string(child.pid());
     WriteFile(d.pkg() / (i % 2 ? ".DISK.INF." + pid + ".a1B2c3" : ".DISK.INF." + pid + ".3.tmp"),

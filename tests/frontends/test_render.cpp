@@ -12,6 +12,8 @@
 
 #include "frontends/common/picture.hpp"
 #include "frontends/common/png.hpp"
+#include "child.hpp"
+#include "files.hpp"
 #include "harness.hpp"
 #include "pc/font.hpp"
 
@@ -171,15 +173,12 @@ TEST(RenderGraphics, MouseCursorInvertsItsEightByEightCell) {
 // signature and every chunk's CRC, inflates the image data and writes the
 // RGB bytes to out. Returns what the script printed, "ok W H" on success.
 std::string DecodeWithPython(const std::string& png, const std::string& out) {
-  const std::string cmd = std::string("python3 ") + QUILLON_SOURCE_DIR +
-                          "/tests/tools/png_to_rgb.py " + png + " " + out + " 2>&1";
-  std::FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return "popen failed";
-  std::string result;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p) != nullptr) result += buf;
-  pclose(p);
-  return result;
+  test::ChildOptions o;
+  o.argv = {"python3", std::string(QUILLON_SOURCE_DIR) + "/tests/tools/png_to_rgb.py", png, out};
+  o.search_path = true;
+  o.err = test::Stream::Fd(1);  // what it says, all in one
+  const test::ChildResult r = test::RunChild(std::move(o));
+  return r.out;
 }
 
 TEST(Png, DecodesToTheSamePixels) {
@@ -214,9 +213,8 @@ TEST(Png, DecodesToTheSamePixels) {
     ASSERT_TRUE(frontends::WritePng(img, png));
     const std::string result = DecodeWithPython(png, rgb);
     ASSERT_EQ(result, "ok " + std::to_string(img.width) + " " + std::to_string(img.height) + "\n");
-    std::ifstream in(rgb, std::ios::binary);
-    const std::vector<std::uint8_t> decoded((std::istreambuf_iterator<char>(in)),
-                                            std::istreambuf_iterator<char>());
+    const std::string bytes = test::ReadFile(rgb);
+    const std::vector<std::uint8_t> decoded(bytes.begin(), bytes.end());
     EXPECT_TRUE(decoded == img.rgb);
   }
   // Compression pays off on screens: a blank screen is a few kilobytes.

@@ -222,12 +222,10 @@ void Child::Signal(int sig) {
 }
 
 std::string Child::out() const {
-  if (options_.out.kind == Stream::Kind::kPath) return ReadFile(options_.out.path);
   return files_ && options_.out.kind == Stream::Kind::kCapture ? ReadFile(*files_ / "stdout") : "";
 }
 
 std::string Child::err() const {
-  if (options_.err.kind == Stream::Kind::kPath) return ReadFile(options_.err.path);
   return files_ && options_.err.kind == Stream::Kind::kCapture ? ReadFile(*files_ / "stderr") : "";
 }
 
@@ -254,12 +252,16 @@ ChildResult RunChild(ChildOptions options, std::chrono::milliseconds deadline) {
   return r;
 }
 
-ExitStatus RunInChild(const std::function<int()>& body, std::chrono::milliseconds deadline) {
+ChildOptions CopyOfThisProcess(std::function<int()> body) {
   ChildOptions o;
-  o.body = body;
+  o.body = std::move(body);
   o.in = o.out = o.err = Stream::Inherit();
   o.close_other_fds = false;
-  Child child(std::move(o));
+  return o;
+}
+
+ExitStatus RunInChild(const std::function<int()>& body, std::chrono::milliseconds deadline) {
+  Child child(CopyOfThisProcess(body));
   return child.WaitForExit(deadline);
 }
 

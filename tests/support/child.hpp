@@ -91,7 +91,7 @@ class Child {
   const std::optional<ExitStatus>& status() const { return status_; }
   void Signal(int sig);
 
-  // What it has written so far into captured output.
+  // What it has written so far to a captured stream (Stream::Capture).
   std::string out() const;
   std::string err() const;
   // For a failure message: the command, its status, its standard error.
@@ -118,8 +118,11 @@ struct ChildResult {
 };
 ChildResult RunChild(ChildOptions options, std::chrono::milliseconds deadline = kDeadline);
 
-// Runs body in a child process of this one (a forked copy: a test's objects
-// are there as they were) and returns how it ended.
+// A child that runs body in a copy of this process (a test's objects are
+// there as they were), with this process's standard streams and
+// descriptors.
+ChildOptions CopyOfThisProcess(std::function<int()> body);
+// Runs such a child and returns how it ended.
 ExitStatus RunInChild(const std::function<int()>& body,
                       std::chrono::milliseconds deadline = kDeadline);
 
