@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -27,6 +26,7 @@
 #include "proc_stats.hpp"
 #include "pty.hpp"
 #include "scratch_package.hpp"
+#include "wait.hpp"
 
 namespace {
 
@@ -39,12 +39,7 @@ using namespace std::chrono_literals;
 using quillon::bench::CpuNanos;
 
 long PeakKb(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  }
-  return -1;
+  return quillon::test::ProcStatus(pid, "VmHWM");
 }
 
 double IdleCpuPercent(PtyProcess& p, int seconds) {

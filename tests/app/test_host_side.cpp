@@ -16,8 +16,8 @@
 #include "app/frontend_table.hpp"
 #include "app/host_input.hpp"
 #include "app/session.hpp"
-#include "frontends/common/keys.hpp"
 #include "files.hpp"
+#include "frontends/common/keys.hpp"
 #include "harness.hpp"
 #include "scoped_env.hpp"
 

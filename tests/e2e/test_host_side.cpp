@@ -81,17 +81,17 @@ TEST_F(HostSide, ARecordedRunKilledOnTheMenuReplaysHeadlessToTheSameScreen) {
   ASSERT_TRUE(
       p_->WaitUntil([&] { return screen().Row(14).find("6 - EXIT") == std::string::npos; }, 5s))
       << screen().Dump();
-  p_->WaitQuiet(200ms);
+  ASSERT_TRUE(p_->WaitIdle());
   p_->Send("2");
   ASSERT_TRUE(WaitForMenu()) << screen().Dump();
-  p_->WaitQuiet(200ms);
+  ASSERT_TRUE(p_->WaitIdle());
   const int before = BarItem();
   screen().Key(VTERM_KEY_DOWN);
   screen().Key(VTERM_KEY_DOWN);
   ASSERT_TRUE(p_->WaitUntil([&] { return BarItem() != before && BarItem() != 0; }, 5s))
       << screen().Dump();
   screen().MouseMove(20, 60);
-  p_->WaitQuiet(300ms);
+  ASSERT_TRUE(p_->WaitIdle());
   const std::string disk_inf = ReadFile(dir_.path() / "DISK.INF");
   const std::vector<std::string> rows = Lines(screen().Dump());
   const int bar = BarItem();

@@ -175,7 +175,7 @@ class MenuOnTerminal : public ProgramOnPty, public ::testing::WithParamInterface
 TEST_P(MenuOnTerminal, ReadsAsItsLayoutWithTheBarOnTheLabelAlone) {
   Start({}, GetParam());
   ToMenu();
-  p_->WaitQuiet(200ms);
+  ASSERT_TRUE(p_->WaitIdle());
   const std::vector<std::string> rows = MenuRows();
   for (int r = 0; r < 25; ++r) {
     if (r == 1) continue;
@@ -213,7 +213,7 @@ TEST_F(ProgramOnPty, CursorKeysMoveTheBar) {
   screen().Key(VTERM_KEY_DOWN);
   screen().Key(VTERM_KEY_UP);
   screen().Key(VTERM_KEY_UP);
-  p_->WaitQuiet(300ms);
+  ASSERT_TRUE(p_->WaitIdle());
   // Every cycle flushes the keyboard first, so keys typed together may be
   // lost; the bar stays within the items.
   EXPECT_GE(BarItem(), 1);
@@ -359,7 +359,7 @@ TEST_F(ProgramOnPty, CtrlZSuspendsAndAResumeRedraws) {
   ASSERT_TRUE(p_->WaitUntil([&] { return BarItem() == 2; }, 5s)) << screen().Dump();
   p_->Send("\x1a");
   ASSERT_TRUE(p_->WaitForStop()) << screen().Dump();
-  p_->WaitQuiet(100ms);
+  p_->Drain();  // all it wrote before it stopped or ended
   ExpectTerminalRestored();
   p_->Continue();
   ASSERT_TRUE(WaitForMenu()) << "not redrawn after the resume\n" << screen().Dump();
@@ -419,10 +419,10 @@ TEST_P(SizedTerminal, ShowsTheWholeMenuCentred) {
   ASSERT_TRUE(p_->WaitForText(at.row, at.col + 5, "T")) << screen().Dump();
   p_->Send(" ");
   ASSERT_TRUE(WaitForMenuAt(at)) << screen().Dump();
-  p_->WaitQuiet(200ms);
+  ASSERT_TRUE(p_->WaitIdle());
   // The mouse driver's cursor, inverted, aside.
   screen().MouseMove(at.row + 20, at.col + 70);
-  p_->WaitQuiet(200ms);
+  ASSERT_TRUE(p_->WaitIdle());
   ExpectMenuPlaced(size.rows, size.cols);
 }
 
@@ -453,9 +453,9 @@ TEST_F(ProgramOnPty, AResizeCentresTheScreenAnewAndTheMouseFollows) {
   p_->Resize(50, 132);
   at = PlaceOn(50, 132);
   ASSERT_TRUE(WaitForMenuAt(at)) << screen().Dump();
-  p_->WaitQuiet(200ms);
+  ASSERT_TRUE(p_->WaitIdle());
   screen().MouseMove(at.row + 20, at.col + 70);
-  p_->WaitQuiet(200ms);
+  ASSERT_TRUE(p_->WaitIdle());
   ExpectMenuPlaced(50, 132);
   // Item 4 is on the screen's row 13, column 40.
   screen().MouseMove(at.row + 12, at.col + 39);
@@ -481,7 +481,7 @@ TEST_P(SevenBitTerminal, WritesNoByteAbove127AndDrawsTheFrameInLines) {
   ASSERT_TRUE(p_->WaitForText(0, 5, "T")) << screen().Dump();
   p_->Send(" ");
   ASSERT_TRUE(WaitForMenu()) << screen().Dump();
-  p_->WaitQuiet(200ms);
+  ASSERT_TRUE(p_->WaitIdle());
   const std::string& out = p_->received();
   const auto high = std::find_if(out.begin(), out.end(), [](char c) { return c & 0x80; });
   EXPECT_EQ(high, out.end()) << "a byte above 127 at " << (high - out.begin());
@@ -637,7 +637,7 @@ class HdRun : public ProgramOnPty, public ::testing::WithParamInterface<bool> {}
 TEST_P(HdRun, WritesNothingToTheTerminal) {
   Start({"HD"}, "xterm-256color", 25, 80, GetParam());
   EXPECT_EQ(p_->WaitForExit(), 0);
-  p_->WaitQuiet(100ms);
+  p_->Drain();  // all it wrote before it stopped or ended
   EXPECT_EQ(p_->bytes_received(), 0u) << screen().Dump();
   ExpectTerminalRestored();
 }

@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 
 #include "quillon_run.hpp"
 #include "sandbox.hpp"
+#include "wait.hpp"
 
 namespace quillon::faults {
 namespace {
@@ -109,10 +109,7 @@ const char* TextOf(int error) {
 
 // The peak resident memory of the program itself (since its exec), in kB.
 long PeakResidentKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
+  return quillon::test::ProcStatus(pid, "VmHWM");
 }
 
 // Runs o, whose script then ends by writing the screen to a FIFO, and

@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 
 #include "quillon_run.hpp"
 #include "sandbox.hpp"
+#include "wait.hpp"
 
 namespace quillon::faults {
 namespace {
@@ -30,10 +30,7 @@ struct Sample {
 };
 
 long ResidentKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
+  return quillon::test::ProcStatus(pid, "VmRSS");
 }
 
 std::set<std::string> Descriptors(pid_t pid, const fs::path& fifo) {

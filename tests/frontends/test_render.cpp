@@ -10,10 +10,10 @@
 #include <random>
 #include <string>
 
-#include "frontends/common/picture.hpp"
-#include "frontends/common/png.hpp"
 #include "child.hpp"
 #include "files.hpp"
+#include "frontends/common/picture.hpp"
+#include "frontends/common/png.hpp"
 #include "harness.hpp"
 #include "pc/font.hpp"
 

@@ -10,12 +10,12 @@
 #include <numbers>
 #include <vector>
 
-#include "frontends/audio/sdl_speaker.hpp"
 #include "files.hpp"
+#include "frontends/audio/sdl_speaker.hpp"
 #include "harness.hpp"
+#include "pc/speaker.hpp"
 #include "scoped_env.hpp"
 #include "wait.hpp"
-#include "pc/speaker.hpp"
 
 namespace quillon {
 namespace {

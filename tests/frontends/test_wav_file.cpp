@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "frontends/common/wav_file.hpp"
 #include "files.hpp"
+#include "frontends/common/wav_file.hpp"
 #include "harness.hpp"
 
 namespace quillon::frontends {

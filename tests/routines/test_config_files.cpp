@@ -9,9 +9,9 @@
 #include <csignal>
 #include <filesystem>
 
+#include "child.hpp"
 #include "config/choice_state.hpp"
 #include "config/config.hpp"
-#include "child.hpp"
 #include "harness.hpp"
 #include "screens/config_files.hpp"
 #include "services/file_readers.hpp"

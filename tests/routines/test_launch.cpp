@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "child.hpp"
 #include "config/choice_state.hpp"
 #include "config/config.hpp"
-#include "child.hpp"
 #include "harness.hpp"
 #include "launch/launch.hpp"
 #include "menu/menu.hpp"

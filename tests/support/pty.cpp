@@ -184,6 +184,28 @@ bool PtyProcess::ReadSome(std::chrono::milliseconds timeout) {
                        std::to_string(col));
 }
 
+::testing::AssertionResult PtyProcess::WaitIdle(std::chrono::milliseconds deadline) {
+  const auto queued = [](int fd) {
+    int n = 0;
+    return ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+  };
+  return WaitUntil(
+      [&] {
+        if (!WaitingInPoll(program_pid_)) return false;
+        const long woken = ProcStatus(program_pid_, "voluntary_ctxt_switches");
+        Drain();
+        const bool empty = queued(slave_) == 0 && (master_ < 0 || queued(master_) == 0);
+        return empty && WaitingInPoll(program_pid_) &&
+               ProcStatus(program_pid_, "voluntary_ctxt_switches") == woken;
+      },
+      deadline, "the program to be idle, waiting for input with nothing left to draw");
+}
+
+void PtyProcess::Drain() {
+  while (ReadSome(std::chrono::milliseconds(0))) {
+  }
+}
+
 void PtyProcess::WaitQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds deadline) {
   const auto end = Clock::now() + deadline;
   while (Clock::now() < end && ReadSome(quiet)) {
@@ -193,8 +215,7 @@ void PtyProcess::WaitQuiet(std::chrono::milliseconds quiet, std::chrono::millise
 std::optional<int> PtyProcess::WaitForExit(std::chrono::milliseconds deadline) {
   WaitUntil([&] { return !child_->Running(); }, deadline, "the program to end");
   if (child_->Running()) return std::nullopt;
-  while (ReadSome(std::chrono::milliseconds(0))) {
-  }
+  Drain();
   return child_->status()->Status();
 }
 

@@ -67,7 +67,15 @@ class PtyProcess {
   // Text at a place of the screen (rows and columns from 0).
   ::testing::AssertionResult WaitForText(int row, int col, std::string_view text,
                                          std::chrono::milliseconds deadline = kDeadline);
-  // Feeds output until none has come for quiet (or the deadline).
+  // Feeds output until the program is idle: it waits in poll(2) and has
+  // not woken meanwhile, it has read everything typed, and everything it
+  // wrote is on the screen. What a key or a mouse report did is then drawn.
+  ::testing::AssertionResult WaitIdle(std::chrono::milliseconds deadline = kDeadline);
+  // Feeds what the program has written and is there now, without waiting
+  // (after its end or its stop, that is all it wrote).
+  void Drain();
+  // Feeds output until none has come for quiet (or the deadline): for the
+  // benches; a test waits on something it can see.
   void WaitQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds deadline = 10s);
   // The exit status (128 + signal when killed), or nullopt when the
   // program still runs at the deadline.

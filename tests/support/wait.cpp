@@ -1,9 +1,10 @@
 #include "wait.hpp"
 
 #include <poll.h>
+#include <sys/syscall.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <fstream>
 
 #include "files.hpp"
 
@@ -50,6 +51,23 @@ long WaitingInSyscall(int pid) {
   const std::string text = ReadFile("/proc/" + std::to_string(pid) + "/syscall");
   if (text.empty() || text[0] < '0' || text[0] > '9') return -1;  // "running", or gone
   return std::strtol(text.c_str(), nullptr, 10);
+}
+
+bool WaitingInPoll(int pid) {
+  const long call = WaitingInSyscall(pid);
+  return call == SYS_poll || call == SYS_ppoll || call == SYS_select || call == SYS_pselect6;
+}
+
+long ProcStatus(int pid, std::string_view name) {
+  const std::string text = ReadFile("/proc/" + std::to_string(pid) + "/status");
+  const std::string key = std::string(name) + ":";
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (text.compare(at, key.size(), key) == 0)
+      return std::strtol(text.c_str() + at + key.size(), nullptr, 10);
+    at = end + 1;
+  }
+  return -1;
 }
 
 }  // namespace quillon::test

@@ -51,5 +51,11 @@ std::chrono::nanoseconds CpuTime(int pid);
 // The number of the system call process pid waits in, or -1 when it runs
 // or is gone (from /proc/PID/syscall).
 long WaitingInSyscall(int pid);
+// True while process pid waits in poll(2), ppoll, select or pselect.
+bool WaitingInPoll(int pid);
+
+// A number of /proc/PID/status ("VmHWM", "VmRSS" in kB,
+// "voluntary_ctxt_switches"), or -1 when there is none.
+long ProcStatus(int pid, std::string_view name);
 
 }  // namespace quillon::test
