@@ -185,13 +185,17 @@ TEST(CommandLineBinary, DisplaysThatCannotOpenEndAtOnceNamingThem) {
       {{"DISPLAY=:987", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {}, "\":987\""},
   };
   for (const auto& c : cases) {
+    // An "HD" run needs no display at all; its time is also what starting
+    // the program costs on this machine now.
+    const test::ChildResult hd = RunQuillon({"HD"}, kDemo, c.env);
+    EXPECT_EQ(hd.Status(), 0) << c.named;
     test::ChildResult r = RunQuillon(c.args, kDemo, c.env);
     EXPECT_EQ(r.Status(), 2) << c.named << ": " << r.err;
-    EXPECT_LT(r.seconds, 1.0) << c.named;
+    // At once: within a second, and more only as far as a busy machine
+    // slows any start of the program.
+    EXPECT_LT(r.seconds, 1.0 + 2 * hd.seconds) << c.named << "; an HD run took " << hd.seconds;
     EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("SDL_"), std::string::npos) << r.err;
-    // An "HD" run needs no display at all.
-    EXPECT_EQ(RunQuillon({"HD"}, kDemo, c.env).Status(), 0) << c.named;
   }
 }
 

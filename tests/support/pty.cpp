@@ -189,14 +189,27 @@ bool PtyProcess::ReadSome(std::chrono::milliseconds timeout) {
     int n = 0;
     return ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
   };
+  const auto woken = [this] { return ProcStatus(program_pid_, "voluntary_ctxt_switches"); };
+  // Idle twice, with a wake-up of the program between (it wakes at least
+  // once a timer tick): what was typed before the first look has had that
+  // long to reach the terminal's input queue, where the program takes it.
+  std::optional<long> first;
   return WaitUntil(
       [&] {
-        if (!WaitingInPoll(program_pid_)) return false;
-        const long woken = ProcStatus(program_pid_, "voluntary_ctxt_switches");
         Drain();
-        const bool empty = queued(slave_) == 0 && (master_ < 0 || queued(master_) == 0);
-        return empty && WaitingInPoll(program_pid_) &&
-               ProcStatus(program_pid_, "voluntary_ctxt_switches") == woken;
+        const long before = woken();
+        const bool idle = WaitingInPoll(program_pid_) && queued(slave_) == 0 &&
+                          (master_ < 0 || queued(master_) == 0) && WaitingInPoll(program_pid_) &&
+                          woken() == before;
+        if (!idle) {
+          first.reset();
+          return false;
+        }
+        if (!first) {
+          first = before;
+          return false;
+        }
+        return before > *first;
       },
       deadline, "the program to be idle, waiting for input with nothing left to draw");
 }
