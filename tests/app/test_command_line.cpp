@@ -2,6 +2,7 @@
 // value, the command tail untouched, and the binary's statuses and messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -185,17 +186,19 @@ TEST(CommandLineBinary, DisplaysThatCannotOpenEndAtOnceNamingThem) {
       {{"DISPLAY=:987", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {}, "\":987\""},
   };
   for (const auto& c : cases) {
-    // An "HD" run needs no display at all; its time is also what starting
-    // the program costs on this machine now.
-    const test::ChildResult hd = RunQuillon({"HD"}, kDemo, c.env);
-    EXPECT_EQ(hd.Status(), 0) << c.named;
     test::ChildResult r = RunQuillon(c.args, kDemo, c.env);
     EXPECT_EQ(r.Status(), 2) << c.named << ": " << r.err;
-    // At once: within a second, and more only as far as a busy machine
-    // slows any start of the program.
-    EXPECT_LT(r.seconds, 1.0 + 2 * hd.seconds) << c.named << "; an HD run took " << hd.seconds;
+    // At once: within a second. A program that waits does so on every
+    // run; a busy machine only now and then stalls a start that long, so
+    // the quickest of up to three runs counts.
+    double quickest = r.seconds;
+    for (int again = 0; again < 2 && quickest >= 1.0; ++again)
+      quickest = std::min(quickest, RunQuillon(c.args, kDemo, c.env).seconds);
+    EXPECT_LT(quickest, 1.0) << c.named;
     EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("SDL_"), std::string::npos) << r.err;
+    // An "HD" run needs no display at all.
+    EXPECT_EQ(RunQuillon({"HD"}, kDemo, c.env).Status(), 0) << c.named;
   }
 }
 
