@@ -1,15 +1,11 @@
-// The wall time of starting a program and waiting for its end, from fork to
-// the collected exit status.
+// The wall time of starting a program and waiting for its end, from the
+// start of the child to the collected exit status.
 //
 //   quillon_spawn_bench [--runs=N] [--warmup=N] -- PROGRAM [ARGUMENT]...
 //
 // Standard input comes from /dev/null and standard output goes to it, as in
 // a script. Prints the minimum, median, mean, 95th percentile and maximum in
 // milliseconds, and fails when the program does not end with status 0.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,25 +15,25 @@
 #include <string>
 #include <vector>
 
+#include "child.hpp"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 // One run; its wall time in milliseconds, or a negative value on failure.
-double RunOnce(char** argv) {
+double RunOnce(const std::vector<std::string>& command) {
+  quillon::test::ChildOptions o;
+  o.argv = command;
+  o.search_path = true;
+  o.out = quillon::test::Stream::Null();
+  o.err = quillon::test::Stream::Inherit();
+  o.close_other_fds = false;
   const auto start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::execvp(argv[0], argv);
-    _exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  quillon::test::Child child(std::move(o));
+  const quillon::test::ExitStatus& status = child.WaitForExit(std::chrono::minutes(10));
   const auto end = Clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  if (!status.exited || status.code != 0) return -1;
   return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
@@ -62,13 +58,13 @@ int main(int argc, char** argv) {
                stderr);
     return 2;
   }
-  char** command = argv + i;
+  const std::vector<std::string> command(argv + i, argv + argc);
   for (int k = 0; k < warmup; ++k) RunOnce(command);
   std::vector<double> ms;
   for (int k = 0; k < runs; ++k) {
     const double t = RunOnce(command);
     if (t < 0) {
-      std::fprintf(stderr, "%s did not end with status 0\n", command[0]);
+      std::fprintf(stderr, "%s did not end with status 0\n", command[0].c_str());
       return 1;
     }
     ms.push_back(t);

@@ -15,34 +15,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "child.hpp"
 #include "pixel_terminal.hpp"
 #include "proc_stats.hpp"
-#include "pty_process.hpp"
+#include "pty.hpp"
+#include "scratch_package.hpp"
+#include "wait.hpp"
 
 namespace {
 
-using quillon::e2e::PixelTerminal;
-using quillon::e2e::PtyProcess;
-using quillon::e2e::ScratchCopy;
+using quillon::test::PixelTerminal;
+using quillon::test::PtyProcess;
+using quillon::test::ScratchPackage;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 using quillon::bench::CpuNanos;
 
 long PeakKb(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  }
-  return -1;
+  return quillon::test::ProcStatus(pid, "VmHWM");
 }
 
 double IdleCpuPercent(PtyProcess& p, int seconds) {
@@ -111,7 +108,7 @@ bool MeasureSixelTitle(const std::string& quillon, const std::filesystem::path& 
 }
 
 struct Options {
-  std::string quillon = QUILLON_BINARY;
+  std::string quillon = quillon::test::QuillonBinary();
   int idle_seconds = 10;
   int moves = 20;
   bool sound = false;
@@ -128,7 +125,7 @@ struct TitleFigures {
 };
 
 std::optional<TitleFigures> MeasureTitle(const Options& o, const std::string& term) {
-  ScratchCopy dir(QUILLON_DEMO_DIR);
+  ScratchPackage dir;
   PtyProcess::Options qo;
   qo.args = {o.quillon, "--display=terminal", "--no-sound"};
   qo.cwd = dir.path();
@@ -149,7 +146,7 @@ std::optional<TitleFigures> MeasureTitle(const Options& o, const std::string& te
 }
 
 int Run(const Options& o) {
-  ScratchCopy dir(QUILLON_DEMO_DIR);
+  ScratchPackage dir;
 
   // --- The baseline: cat, idle in the same terminal; its echo is the
   // shortest path from a key to the screen.

@@ -1,10 +1,8 @@
 // The command line as a GNU tool's: options, abbreviations, both forms of a
 // value, the command tail untouched, and the binary's statuses and messages.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +15,9 @@
 
 #include "app/command_line.hpp"
 #include "app/version.hpp"
+#include "child.hpp"
+#include "files.hpp"
+#include "scratch_package.hpp"
 
 namespace quillon {
 namespace {
@@ -93,79 +94,38 @@ TEST(CommandLine, HelpNamesEveryOptionAndWhereToReportBugs) {
   EXPECT_NE(VersionText().find("License MIT"), std::string::npos);
 }
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-  double seconds = 0;
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The real binary, standard input from /dev/null, stdout to out_path
-// (a file of the test's unless given), in cwd, with env changes.
-Outcome RunQuillon(const std::vector<std::string>& args, const fs::path& cwd,
-                   const std::vector<std::pair<std::string, const char*>>& env = {},
-                   const std::string& out_path = "") {
-  const fs::path dir = fs::temp_directory_path() / ("quillon-cl-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const fs::path out = out_path.empty() ? dir / "out" : fs::path(out_path);
-  const fs::path err = dir / "err";
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || o < 0 || e < 0 || chdir(cwd.c_str()) != 0) _exit(126);
-    dup2(in, 0);
-    dup2(o, 1);
-    dup2(e, 2);
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // SDL's own allocations
-    for (const auto& [name, value] : env) {
-      if (value) {
-        setenv(name.c_str(), value, 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-    std::vector<std::string> all{QUILLON_BINARY};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Outcome r;
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (out_path.empty()) r.out = Slurp(out);
-  r.err = Slurp(err);
-  fs::remove_all(dir);
-  return r;
+// (captured unless given), in cwd, with env changes ("NAME=VALUE" sets,
+// "NAME" unsets).
+test::ChildResult RunQuillon(const std::vector<std::string>& args, const fs::path& cwd,
+                             const std::vector<std::string>& env = {},
+                             const std::string& out_path = "") {
+  test::ChildOptions o;
+  o.argv = {test::QuillonBinary()};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.cwd = cwd;
+  o.env = {"ASAN_OPTIONS=detect_leaks=0"};  // SDL's own allocations
+  o.env.insert(o.env.end(), env.begin(), env.end());
+  if (!out_path.empty()) o.out = test::Stream::Path(out_path);
+  return test::RunChild(std::move(o));
 }
 
-const fs::path kDemo = fs::path(QUILLON_SOURCE_DIR) / "demo";
+const fs::path kDemo = test::DemoDir();
 
 TEST(CommandLineBinary, HelpVersionAndUsageStatuses) {
-  Outcome help = RunQuillon({"-h"}, kDemo);
-  EXPECT_EQ(help.status, 0);
+  test::ChildResult help = RunQuillon({"-h"}, kDemo);
+  EXPECT_EQ(help.Status(), 0);
   EXPECT_EQ(help.out.rfind("Usage: quillon", 0), 0u);
-  Outcome version = RunQuillon({"-V"}, kDemo);
-  EXPECT_EQ(version.status, 0);
+  test::ChildResult version = RunQuillon({"-V"}, kDemo);
+  EXPECT_EQ(version.Status(), 0);
   EXPECT_EQ(version.out.rfind("quillon " QUILLON_VERSION "\n", 0), 0u) << version.out;
   for (const char* option : {"--help", "--version"}) {
-    Outcome full = RunQuillon({option}, kDemo, {}, "/dev/full");
-    EXPECT_EQ(full.status, 4) << option;
+    test::ChildResult full = RunQuillon({option}, kDemo, {}, "/dev/full");
+    EXPECT_EQ(full.Status(), 4) << option;
     EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
   }
-  Outcome bad = RunQuillon({"--x"}, kDemo);
-  EXPECT_EQ(bad.status, 2);
+  test::ChildResult bad = RunQuillon({"--x"}, kDemo);
+  EXPECT_EQ(bad.Status(), 2);
   EXPECT_EQ(bad.err,
             "quillon: unrecognized option '--x'\nTry 'quillon --help' for more information.\n");
 }
@@ -175,40 +135,37 @@ TEST(CommandLineBinary, HelpVersionAndUsageStatuses) {
 class PackageRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quillon-pkg-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     fs::copy(kDemo, dir_ / "pkg", fs::copy_options::recursive);
-    std::ofstream(dir_ / "menu.script") << "key ESC\n";
+    test::WriteFile(dir_ / "menu.script", "key ESC\n");
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  test::ScratchDir scratch_;
+  const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(PackageRun, DirectoryOptionRunsThereFromElsewhere) {
-  const std::string disk = Slurp(dir_ / "pkg" / "DISK.INF");
+  const std::string disk = test::ReadFile(dir_ / "pkg" / "DISK.INF");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-C", "pkg", "--script", "menu.script"},
         std::vector<std::string>{"--directory=pkg", "--script=menu.script"}}) {
-    Outcome r = RunQuillon(args, dir_);
-    EXPECT_EQ(r.status, 3) << r.err;  // the script used up on the menu
+    test::ChildResult r = RunQuillon(args, dir_);
+    EXPECT_EQ(r.Status(), 3) << r.err;  // the script used up on the menu
     EXPECT_NE(r.out.find("Quillon!"), std::string::npos) << r.out;
   }
-  EXPECT_EQ(Slurp(dir_ / "pkg" / "DISK.INF"), disk);
-  Outcome missing = RunQuillon({"-C", "/missing", "HD"}, dir_);
-  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(test::ReadFile(dir_ / "pkg" / "DISK.INF"), disk);
+  test::ChildResult missing = RunQuillon({"-C", "/missing", "HD"}, dir_);
+  EXPECT_EQ(missing.Status(), 2);
   EXPECT_EQ(missing.err,
             "quillon: cannot change to directory '/missing': No such file or directory\n");
 }
 
 TEST_F(PackageRun, FilesThatCannotBeReadOrWrittenGiveTheReason) {
-  Outcome script = RunQuillon({"--script=/nonexistent"}, dir_ / "pkg");
-  EXPECT_EQ(script.status, 2);
+  test::ChildResult script = RunQuillon({"--script=/nonexistent"}, dir_ / "pkg");
+  EXPECT_EQ(script.Status(), 2);
   EXPECT_EQ(script.err,
             "quillon: cannot read script \"/nonexistent\": No such file or directory\n");
-  Outcome snapshot =
+  test::ChildResult snapshot =
       RunQuillon({"--script=../menu.script", "--snapshot=/missing/menu.png"}, dir_ / "pkg");
-  EXPECT_EQ(snapshot.status, 4);
+  EXPECT_EQ(snapshot.Status(), 4);
   EXPECT_EQ(snapshot.err,
             "quillon: cannot write snapshot \"/missing/menu.png\": No such file or directory\n");
 }
@@ -217,31 +174,31 @@ TEST_F(PackageRun, FilesThatCannotBeReadOrWrittenGiveTheReason) {
 // reason; the default choice with no terminal to fall back on does too.
 TEST(CommandLineBinary, DisplaysThatCannotOpenEndAtOnceNamingThem) {
   const struct {
-    std::vector<std::pair<std::string, const char*>> env;
+    std::vector<std::string> env;
     std::vector<std::string> args;
     const char* named;
   } cases[] = {
-      {{{"DISPLAY", ":987"}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", nullptr}},
-       {"--display=window"},
-       "\":987\""},
-      {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "bogus-0"}, {"SDL_VIDEODRIVER", nullptr}},
+      {{"DISPLAY=:987", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {"--display=window"}, "\":987\""},
+      {{"DISPLAY=", "WAYLAND_DISPLAY=bogus-0", "SDL_VIDEODRIVER"},
        {"--display=window"},
        "\"bogus-0\""},
-      {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", nullptr}},
-       {"--display=window"},
-       "DISPLAY"},
-      {{{"DISPLAY", ":987"}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", nullptr}},
-       {},
-       "\":987\""},
+      {{"DISPLAY=", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {"--display=window"}, "DISPLAY"},
+      {{"DISPLAY=:987", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {}, "\":987\""},
   };
   for (const auto& c : cases) {
-    Outcome r = RunQuillon(c.args, kDemo, c.env);
-    EXPECT_EQ(r.status, 2) << c.named << ": " << r.err;
-    EXPECT_LT(r.seconds, 1.0) << c.named;
+    test::ChildResult r = RunQuillon(c.args, kDemo, c.env);
+    EXPECT_EQ(r.Status(), 2) << c.named << ": " << r.err;
+    // At once: within a second. A program that waits does so on every
+    // run; a busy machine only now and then stalls a start that long, so
+    // the quickest of up to three runs counts.
+    double quickest = r.seconds;
+    for (int again = 0; again < 2 && quickest >= 1.0; ++again)
+      quickest = std::min(quickest, RunQuillon(c.args, kDemo, c.env).seconds);
+    EXPECT_LT(quickest, 1.0) << c.named;
     EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("SDL_"), std::string::npos) << r.err;
     // An "HD" run needs no display at all.
-    EXPECT_EQ(RunQuillon({"HD"}, kDemo, c.env).status, 0) << c.named;
+    EXPECT_EQ(RunQuillon({"HD"}, kDemo, c.env).Status(), 0) << c.named;
   }
 }
 

@@ -16,18 +16,17 @@
 #include "app/frontend_table.hpp"
 #include "app/host_input.hpp"
 #include "app/session.hpp"
+#include "files.hpp"
 #include "frontends/common/keys.hpp"
 #include "harness.hpp"
+#include "scoped_env.hpp"
 
 namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::ReadFile;
 
 std::uint32_t Le32(const std::string& b, std::size_t at) {
   std::uint32_t v = 0;
@@ -43,7 +42,7 @@ struct Click {
 // The runs of sound between silences in a 48 kHz mono WAV file, whose
 // header must describe exactly the samples that follow it.
 std::vector<Click> Clicks(const fs::path& wav, std::size_t& samples) {
-  const std::string b = ReadAll(wav);
+  const std::string b = ReadFile(wav);
   EXPECT_GE(b.size(), 44u);
   if (b.size() < 44) return {};
   EXPECT_EQ(b.substr(0, 4), "RIFF");
@@ -87,7 +86,7 @@ std::size_t TypedCharacters(Session& s) {
 }
 
 TEST(Wav, TheTitleIsOneClickATypedCharacterOnTheTickFor21point2Seconds) {
-  test::ScratchDir dir;
+  test::ScratchDir dir{test::ScratchDir::Enter::kYes};
   SessionOptions o = Headless();
   o.wav = (dir.path() / "title.wav").string();
   Session s(std::move(o), FrontEndKinds());
@@ -113,7 +112,7 @@ TEST(Wav, TheTitleIsOneClickATypedCharacterOnTheTickFor21point2Seconds) {
 }
 
 TEST(Wav, AFileThatCannotBeWrittenIsNamedWithTheReasonAndStatus4) {
-  test::ScratchDir dir;
+  test::ScratchDir dir{test::ScratchDir::Enter::kYes};
   fs::create_directory(dir.path() / "adir");
   const struct {
     std::string path;
@@ -137,7 +136,7 @@ TEST(Wav, AFileThatCannotBeWrittenIsNamedWithTheReasonAndStatus4) {
 }
 
 TEST(HostKeys, ScreenshotAndMuteNeverReachTheProgram) {
-  test::ScratchDir dir;
+  test::ScratchDir dir{test::ScratchDir::Enter::kYes};
   fs::create_directory(dir.path() / "shots");
   // Ctrl+F5 and Ctrl+F8 in the middle of the title, which any key of the
   // program's would cut short, then the same screen by the script.
@@ -164,20 +163,18 @@ TEST(HostKeys, ScreenshotAndMuteNeverReachTheProgram) {
   }
   // Both taken within the same second of the real clock or not, each is
   // the --snapshot picture of its moment.
-  const std::string same = ReadAll(dir.path() / "same.png");
-  EXPECT_TRUE(ReadAll(shots[0]) == same || ReadAll(shots[1]) == same);
-  EXPECT_NE(ReadAll(shots[0]), ReadAll(shots[1]));
+  const std::string same = ReadFile(dir.path() / "same.png");
+  EXPECT_TRUE(ReadFile(shots[0]) == same || ReadFile(shots[1]) == same);
+  EXPECT_NE(ReadFile(shots[0]), ReadFile(shots[1]));
 }
 
 TEST(HostKeys, ScreenshotNameAndDefaultFolder) {
   EXPECT_EQ(ScreenshotName(0).size(), std::string("quillon-YYYYMMDD-HHMMSS.png").size());
-  test::ScratchDir dir;
+  test::ScratchDir dir{test::ScratchDir::Enter::kYes};
   fs::create_directories(dir.path() / "cfg");
   fs::create_directories(dir.path() / "Bilder");
-  const char* old_home = std::getenv("HOME");
-  const std::string saved_home = old_home ? old_home : "";
-  setenv("HOME", dir.path().c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (dir.path() / "cfg").c_str(), 1);
+  test::ScopedEnv home("HOME", dir.path().string());
+  test::ScopedEnv config("XDG_CONFIG_HOME", (dir.path() / "cfg").string());
   // No user-dirs.dirs: the home folder.
   EXPECT_EQ(DefaultCaptureDir(), dir.path().string());
   std::ofstream(dir.path() / "cfg" / "user-dirs.dirs")
@@ -186,8 +183,6 @@ TEST(HostKeys, ScreenshotNameAndDefaultFolder) {
   // A pictures folder that does not exist: the home folder.
   fs::remove(dir.path() / "Bilder");
   EXPECT_EQ(DefaultCaptureDir(), dir.path().string());
-  unsetenv("XDG_CONFIG_HOME");
-  setenv("HOME", saved_home.c_str(), 1);
 }
 
 TEST(Record, EveryKeyHasANameThatGivesItBack) {

@@ -10,6 +10,7 @@
 #include "app/session.hpp"
 #include "frontends/headless/headless.hpp"
 #include "harness.hpp"
+#include "scoped_env.hpp"
 
 namespace quillon {
 namespace {
@@ -32,12 +33,8 @@ TEST(FrontEndTable, NamesTheCommandLineChoicesAndFindsEachKind) {
 
 TEST(Session, RefusesAnUnknownNameAndAWindowWithoutDisplay) {
   EXPECT_THROW(Session(Options("bogus"), FrontEndKinds()), SessionError);
-  const char* display = std::getenv("DISPLAY");
-  const std::string saved = display ? display : "";
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const std::string saved_wayland = wayland ? wayland : "";
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
+  test::ScopedEnv display("DISPLAY", std::nullopt);
+  test::ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
   try {
     Session s(Options("window"), FrontEndKinds());
     ADD_FAILURE() << "a window without a display";
@@ -47,8 +44,6 @@ TEST(Session, RefusesAnUnknownNameAndAWindowWithoutDisplay) {
   // With no display and no name, the terminal is the choice.
   Session fallback(Options(""), FrontEndKinds());
   EXPECT_STREQ(fallback.kind().name, "terminal");
-  if (display) setenv("DISPLAY", saved.c_str(), 1);
-  if (wayland) setenv("WAYLAND_DISPLAY", saved_wayland.c_str(), 1);
 }
 
 TEST(Session, InstallsTheMouseDriverOnlyWhereThereIsAPointer) {
@@ -66,7 +61,7 @@ TEST(Session, InstallsTheMouseDriverOnlyWhereThereIsAPointer) {
 }
 
 TEST(Session, RunsTheProgramToItsExitStatus) {
-  test::ScratchDir dir;
+  test::ScratchDir dir{test::ScratchDir::Enter::kYes};
   dir.Write("DISK.INF", "QUILLON\r\nline\r\n 1 \r\n 0 \r\n");
   // "HD" reads the configuration and ends.
   Session hd(Options("none", true, "hd"), FrontEndKinds());
@@ -98,7 +93,7 @@ class OutOfMemoryOnce final : public pc::FrontEnd {
 };
 
 TEST(Session, OutOfMemoryIsError7OnTheErrorScreen) {
-  test::ScratchDir dir;
+  test::ScratchDir dir{test::ScratchDir::Enter::kYes};
   dir.Write("DISK.INF", "QUILLON\r\nline\r\n 1 \r\n 0 \r\n");
   const FrontEndKind kind{.name = "out-of-memory",
                           .can_run = CanAlwaysRun,

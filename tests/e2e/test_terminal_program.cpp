@@ -11,10 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "pty_process.hpp"
+#include "child.hpp"
+#include "files.hpp"
+#include "pty.hpp"
+#include "scratch_package.hpp"
 
 namespace quillon::e2e {
 namespace {
+
+using namespace quillon::test;
 
 std::string Repeat(const std::string& s, int n) {
   std::string out;
@@ -60,7 +65,7 @@ class ProgramOnPty : public ::testing::Test {
  protected:
   void Start(std::vector<std::string> args = {}, const std::string& term = "xterm-256color",
              int rows = 25, int cols = 80, bool sound = false, bool job_control = false) {
-    args.insert(args.begin(), {QUILLON_BINARY, "--display=terminal"});
+    args.insert(args.begin(), {QuillonBinary(), "--display=terminal"});
     if (!sound) args.insert(args.begin() + 2, "--no-sound");
     PtyProcess::Options o;
     o.args = std::move(args);
@@ -113,24 +118,9 @@ class ProgramOnPty : public ::testing::Test {
     EXPECT_EQ(screen().Cell(row, 34 + length).bg, 0) << "the bar ends with the label";
   }
 
-  void ExpectTerminalRestored() {
-    EXPECT_FALSE(screen().alt_screen()) << "still on the alternate screen";
-    EXPECT_TRUE(screen().cursor_visible()) << "cursor left hidden";
-    EXPECT_EQ(screen().mouse_mode(), VTERM_PROP_MOUSE_NONE) << "mouse reporting left on";
-    const termios now = p_->Modes(), before = p_->initial_modes();
-    EXPECT_EQ(now.c_iflag, before.c_iflag);
-    EXPECT_EQ(now.c_oflag, before.c_oflag);
-    EXPECT_EQ(now.c_cflag, before.c_cflag);
-    EXPECT_EQ(now.c_lflag, before.c_lflag);
-    for (int i = 0; i < NCCS; ++i) EXPECT_EQ(now.c_cc[i], before.c_cc[i]) << "c_cc[" << i << "]";
-  }
+  void ExpectTerminalRestored() { EXPECT_TRUE(p_->TerminalRestored()); }
 
-  std::string DiskInf() {
-    std::ifstream in(dir_.path() / "DISK.INF", std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string DiskInf() { return ReadFile(dir_.path() / "DISK.INF"); }
 
   // Where the top left cell of the 80 x 25 screen stands on a terminal of
   // rows x cols.
@@ -174,7 +164,7 @@ class ProgramOnPty : public ::testing::Test {
                            timeout);
   }
 
-  ScratchCopy dir_{QUILLON_DEMO_DIR};
+  ScratchPackage dir_;
   std::unique_ptr<PtyProcess> p_;
   std::vector<std::string> env_;  // for the program, after the harness's own
   bool controlling_ = true;
@@ -185,7 +175,7 @@ class MenuOnTerminal : public ProgramOnPty, public ::testing::WithParamInterface
 TEST_P(MenuOnTerminal, ReadsAsItsLayoutWithTheBarOnTheLabelAlone) {
   Start({}, GetParam());
   ToMenu();
-  p_->WaitQuiet(200ms);
+  ASSERT_TRUE(p_->WaitIdle());
   const std::vector<std::string> rows = MenuRows();
   for (int r = 0; r < 25; ++r) {
     if (r == 1) continue;
@@ -223,7 +213,7 @@ TEST_F(ProgramOnPty, CursorKeysMoveTheBar) {
   screen().Key(VTERM_KEY_DOWN);
   screen().Key(VTERM_KEY_UP);
   screen().Key(VTERM_KEY_UP);
-  p_->WaitQuiet(300ms);
+  ASSERT_TRUE(p_->WaitIdle());
   // Every cycle flushes the keyboard first, so keys typed together may be
   // lost; the bar stays within the items.
   EXPECT_GE(BarItem(), 1);
@@ -369,7 +359,7 @@ TEST_F(ProgramOnPty, CtrlZSuspendsAndAResumeRedraws) {
   ASSERT_TRUE(p_->WaitUntil([&] { return BarItem() == 2; }, 5s)) << screen().Dump();
   p_->Send("\x1a");
   ASSERT_TRUE(p_->WaitForStop()) << screen().Dump();
-  p_->WaitQuiet(100ms);
+  p_->Drain();  // all it wrote before it stopped or ended
   ExpectTerminalRestored();
   p_->Continue();
   ASSERT_TRUE(WaitForMenu()) << "not redrawn after the resume\n" << screen().Dump();
@@ -429,10 +419,10 @@ TEST_P(SizedTerminal, ShowsTheWholeMenuCentred) {
   ASSERT_TRUE(p_->WaitForText(at.row, at.col + 5, "T")) << screen().Dump();
   p_->Send(" ");
   ASSERT_TRUE(WaitForMenuAt(at)) << screen().Dump();
-  p_->WaitQuiet(200ms);
+  ASSERT_TRUE(p_->WaitIdle());
   // The mouse driver's cursor, inverted, aside.
   screen().MouseMove(at.row + 20, at.col + 70);
-  p_->WaitQuiet(200ms);
+  ASSERT_TRUE(p_->WaitIdle());
   ExpectMenuPlaced(size.rows, size.cols);
 }
 
@@ -463,9 +453,9 @@ TEST_F(ProgramOnPty, AResizeCentresTheScreenAnewAndTheMouseFollows) {
   p_->Resize(50, 132);
   at = PlaceOn(50, 132);
   ASSERT_TRUE(WaitForMenuAt(at)) << screen().Dump();
-  p_->WaitQuiet(200ms);
+  ASSERT_TRUE(p_->WaitIdle());
   screen().MouseMove(at.row + 20, at.col + 70);
-  p_->WaitQuiet(200ms);
+  ASSERT_TRUE(p_->WaitIdle());
   ExpectMenuPlaced(50, 132);
   // Item 4 is on the screen's row 13, column 40.
   screen().MouseMove(at.row + 12, at.col + 39);
@@ -491,7 +481,7 @@ TEST_P(SevenBitTerminal, WritesNoByteAbove127AndDrawsTheFrameInLines) {
   ASSERT_TRUE(p_->WaitForText(0, 5, "T")) << screen().Dump();
   p_->Send(" ");
   ASSERT_TRUE(WaitForMenu()) << screen().Dump();
-  p_->WaitQuiet(200ms);
+  ASSERT_TRUE(p_->WaitIdle());
   const std::string& out = p_->received();
   const auto high = std::find_if(out.begin(), out.end(), [](char c) { return c & 0x80; });
   EXPECT_EQ(high, out.end()) << "a byte above 127 at " << (high - out.begin());
@@ -647,7 +637,7 @@ class HdRun : public ProgramOnPty, public ::testing::WithParamInterface<bool> {}
 TEST_P(HdRun, WritesNothingToTheTerminal) {
   Start({"HD"}, "xterm-256color", 25, 80, GetParam());
   EXPECT_EQ(p_->WaitForExit(), 0);
-  p_->WaitQuiet(100ms);
+  p_->Drain();  // all it wrote before it stopped or ended
   EXPECT_EQ(p_->bytes_received(), 0u) << screen().Dump();
   ExpectTerminalRestored();
 }

@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+#include "child.hpp"
+#include "files.hpp"
 #include "frontends/common/picture.hpp"
 #include "frontends/common/png.hpp"
 #include "harness.hpp"
@@ -172,19 +174,16 @@ TEST(RenderGraphics, MouseCursorInvertsItsEightByEightCell) {
 // signature and every chunk's CRC, inflates the image data and writes the
 // RGB bytes to out. Returns what the script printed, "ok W H" on success.
 std::string DecodeWithPython(const std::string& png, const std::string& out) {
-  const std::string cmd = std::string("python3 ") + QUILLON_SOURCE_DIR +
-                          "/tests/tools/png_to_rgb.py " + png + " " + out + " 2>&1";
-  std::FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return "popen failed";
-  std::string result;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p) != nullptr) result += buf;
-  pclose(p);
-  return result;
+  test::ChildOptions o;
+  o.argv = {"python3", std::string(QUILLON_SOURCE_DIR) + "/tests/tools/png_to_rgb.py", png, out};
+  o.search_path = true;
+  o.err = test::Stream::Fd(1);  // what it says, all in one
+  const test::ChildResult r = test::RunChild(std::move(o));
+  return r.out;
 }
 
 TEST(Png, DecodesToTheSamePixels) {
-  test::ScratchDir dir;
+  test::ScratchDir dir{test::ScratchDir::Enter::kYes};
   std::mt19937 rng(7);
   // A rendered screen (long repeats), pure noise (literals of every value),
   // and the smallest picture.
@@ -215,9 +214,8 @@ TEST(Png, DecodesToTheSamePixels) {
     ASSERT_TRUE(frontends::WritePng(img, png));
     const std::string result = DecodeWithPython(png, rgb);
     ASSERT_EQ(result, "ok " + std::to_string(img.width) + " " + std::to_string(img.height) + "\n");
-    std::ifstream in(rgb, std::ios::binary);
-    const std::vector<std::uint8_t> decoded((std::istreambuf_iterator<char>(in)),
-                                            std::istreambuf_iterator<char>());
+    const std::string bytes = test::ReadFile(rgb);
+    const std::vector<std::uint8_t> decoded(bytes.begin(), bytes.end());
     EXPECT_TRUE(decoded == img.rgb);
   }
   // Compression pays off on screens: a blank screen is a few kilobytes.

@@ -8,31 +8,22 @@
 #include <fstream>
 #include <iterator>
 #include <numbers>
-#include <thread>
 #include <vector>
 
+#include "files.hpp"
 #include "frontends/audio/sdl_speaker.hpp"
 #include "harness.hpp"
 #include "pc/speaker.hpp"
+#include "scoped_env.hpp"
+#include "wait.hpp"
 
 namespace quillon {
 namespace {
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() { unsetenv(name_); }
-
- private:
-  const char* name_;
-};
+using test::ScopedEnv;
 
 std::vector<std::int16_t> ReadSamples(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
+  const std::string bytes = test::ReadFile(path);
   std::vector<std::int16_t> samples(bytes.size() / 2);
   if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
   return samples;
@@ -58,7 +49,7 @@ double MainFrequency(const std::int16_t* x, std::size_t n, double lo, double hi)
 }
 
 TEST(SdlSpeaker, OneClickIsASquareWaveOfNote84ThenSilence) {
-  test::ScratchDir dir;
+  test::ScratchDir dir{test::ScratchDir::Enter::kYes};
   const std::string file = (dir.path() / "speaker.raw").string();
   ScopedEnv driver("SDL_AUDIODRIVER", "disk");
   ScopedEnv out("SDL_DISKAUDIOFILE", file);
@@ -74,23 +65,22 @@ TEST(SdlSpeaker, OneClickIsASquareWaveOfNote84ThenSilence) {
   // follows it are in the file.
   std::vector<std::int16_t> s;
   std::size_t first = 0, last = 0;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    s = ReadSamples(file);
-    std::size_t i = 0;
-    while (i < s.size() && s[i] == 0) ++i;
-    if (i < s.size()) {
-      first = i;
-      std::size_t j = s.size();
-      while (s[j - 1] == 0) --j;
-      last = j;
-      if (s.size() - last >= audio::kSampleRate / 20) break;
-    }
-    if (std::chrono::steady_clock::now() > give_up) {
-      if (s.empty()) GTEST_SKIP() << "SDL's disk audio driver wrote nothing";
-      FAIL() << "no click and silence after it in " << s.size() << " samples";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const auto heard = test::WaitUntil(
+      [&] {
+        s = ReadSamples(file);
+        std::size_t i = 0;
+        while (i < s.size() && s[i] == 0) ++i;
+        if (i == s.size()) return false;
+        first = i;
+        std::size_t j = s.size();
+        while (s[j - 1] == 0) --j;
+        last = j;
+        return s.size() - last >= audio::kSampleRate / 20;
+      },
+      test::kDeadline, "a click and 50 ms after it in the disk driver's file");
+  if (!heard) {
+    if (s.empty()) GTEST_SKIP() << "SDL's disk audio driver wrote nothing";
+    FAIL() << heard.message() << ": no click and silence after it in " << s.size() << " samples";
   }
   speaker.reset();
 
@@ -103,7 +93,7 @@ TEST(SdlSpeaker, OneClickIsASquareWaveOfNote84ThenSilence) {
 }
 
 TEST(SdlSpeaker, EachToneStartsAtTheSampleOfItsTime) {
-  test::ScratchDir dir;
+  test::ScratchDir dir{test::ScratchDir::Enter::kYes};
   const std::string file = (dir.path() / "speaker.raw").string();
   ScopedEnv driver("SDL_AUDIODRIVER", "disk");
   ScopedEnv out("SDL_DISKAUDIOFILE", file);
@@ -116,19 +106,22 @@ TEST(SdlSpeaker, EachToneStartsAtTheSampleOfItsTime) {
   const pc::Nanos at[] = {first, first + tick, first + 3 * tick};
   for (const pc::Nanos t : at) speaker->Tone(7954.5, t, 13'671'875);
   std::vector<std::size_t> onsets;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (onsets.size() < 3) {
-    const std::vector<std::int16_t> s = ReadSamples(file);
-    onsets.clear();
-    for (std::size_t i = 0, quiet = 1000; i < s.size(); ++i) {
-      if (s[i] != 0 && quiet > 100) onsets.push_back(i);
-      quiet = s[i] == 0 ? quiet + 1 : 0;
-    }
-    if (std::chrono::steady_clock::now() > give_up) {
-      if (s.empty()) GTEST_SKIP() << "SDL's disk audio driver wrote nothing";
-      FAIL() << onsets.size() << " clicks in " << s.size() << " samples";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::size_t samples = 0;
+  const auto heard = test::WaitUntil(
+      [&] {
+        const std::vector<std::int16_t> s = ReadSamples(file);
+        samples = s.size();
+        onsets.clear();
+        for (std::size_t i = 0, quiet = 1000; i < s.size(); ++i) {
+          if (s[i] != 0 && quiet > 100) onsets.push_back(i);
+          quiet = s[i] == 0 ? quiet + 1 : 0;
+        }
+        return onsets.size() >= 3;
+      },
+      test::kDeadline, "three clicks in the disk driver's file");
+  if (!heard) {
+    if (samples == 0) GTEST_SKIP() << "SDL's disk audio driver wrote nothing";
+    FAIL() << heard.message() << ": " << onsets.size() << " clicks in " << samples << " samples";
   }
   // The spacing of their times to the sample (1/48 ms), whatever the
   // device's buffers.

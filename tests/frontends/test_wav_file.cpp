@@ -4,10 +4,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "files.hpp"
 #include "frontends/common/wav_file.hpp"
 #include "harness.hpp"
 
@@ -20,13 +19,8 @@ std::uint32_t Le32(const std::string& b, std::size_t at) {
   return v;
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(WavFile, EveryToneLeavesAValidFileUpToItsEnd) {
-  test::ScratchDir dir;
+  test::ScratchDir dir{test::ScratchDir::Enter::kYes};
   const std::string path = (dir.path() / "out.wav").string();
   std::string error;
   auto wav = WavFile::Create(path, error);
@@ -39,7 +33,7 @@ TEST(WavFile, EveryToneLeavesAValidFileUpToItsEnd) {
   } tones[] = {{500'000'000, 10'000'000, 24000, 24480}, {1'000'000'000, 5'000'000, 48000, 48240}};
   for (const auto& t : tones) {
     wav->Tone(1000, t.start, t.duration);
-    const std::string b = ReadAll(path);
+    const std::string b = test::ReadFile(path);
     ASSERT_EQ(b.size(), 44 + 2 * t.end);
     EXPECT_EQ(Le32(b, 4), b.size() - 8);
     EXPECT_EQ(Le32(b, 40), b.size() - 44);
@@ -50,7 +44,7 @@ TEST(WavFile, EveryToneLeavesAValidFileUpToItsEnd) {
     EXPECT_EQ(first, 8192);  // the high half of the wave first
   }
   ASSERT_TRUE(wav->Finish(2 * pc::kNanosPerSecond));
-  const std::string b = ReadAll(path);
+  const std::string b = test::ReadFile(path);
   EXPECT_EQ(b.size(), 44u + 2 * 96000);
   EXPECT_EQ(Le32(b, 40), 2u * 96000);
 }

@@ -11,6 +11,7 @@
 #include "pc/clock.hpp"
 #include "pc/machine.hpp"
 #include "scaled_picture.hpp"
+#include "scoped_env.hpp"
 
 namespace quillon::window {
 namespace {
@@ -257,7 +258,7 @@ TEST(SdlKeys, TextBecomesCodePage437) {
 // seconds of the program's clock, then the title is the program's name
 // again. (SDL's offscreen driver: a window without a display.)
 TEST(WindowNotice, StandsInTheTitleForAFewSecondsThenTheNameReturns) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  test::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
   pc::VirtualClock clock;
   pc::Machine m(clock);
   std::string error;
@@ -277,7 +278,6 @@ TEST(WindowNotice, StandsInTheTitleForAFewSecondsThenTheNameReturns) {
   f->Wait(m, 60 * pc::kNanosPerSecond, false);
   EXPECT_STREQ(SDL_GetWindowTitle(w), "Quillon");
   f.reset();
-  unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "child.hpp"
 #include "config/choice_state.hpp"
 #include "config/config.hpp"
 #include "harness.hpp"
@@ -232,14 +233,11 @@ TEST(FileErrors, TooManyOpenFiles) {
 
 // Runs f as an unprivileged user in a child process; returns its exit code.
 int AsNobody(const std::function<int()>& f) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(200);
-    _exit(f());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+  const test::ExitStatus status = test::RunInChild([&] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 200;
+    return f();
+  });
+  return status.exited ? status.code : 255;
 }
 
 TEST(FileErrors, ReadOnlyFileIsAccessDeniedAndKept) {
@@ -300,8 +298,7 @@ namespace {
 
 TEST(FileWrites, ASizeLimitIsDiskFullAndWrittenBytesAreNotWrittenTwice) {
   Harness h;
-  const pid_t pid = fork();
-  if (pid == 0) {
+  const test::ExitStatus status = test::RunInChild([&] {
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{100, RLIM_INFINITY};
     setrlimit(RLIMIT_FSIZE, &limit);
@@ -315,12 +312,10 @@ TEST(FileWrites, ASizeLimitIsDiskFullAndWrittenBytesAreNotWrittenTwice) {
     limit.rlim_cur = RLIM_INFINITY;
     setrlimit(RLIMIT_FSIZE, &limit);
     h.rt.Close(2);  // the rest goes now
-    _exit(error == 61 ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return error == 61 ? 0 : 1;
+  });
+  ASSERT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 0);
   EXPECT_EQ(h.dir.Read("out.txt"), std::string(300, 'a'));
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "child.hpp"
 #include "config/choice_state.hpp"
 #include "config/config.hpp"
 #include "harness.hpp"
@@ -149,9 +150,7 @@ TEST(LaunchModule, TheModuleReplacesTheProgramInTheSameProcess) {
                  "echo to standard output\n"
                  "exit 7\n");
 
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  test::Child child(test::CopyOfThisProcess([&] {
     // Standard output goes to a file; descriptor 50 is one the module must
     // not inherit.
     const int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -161,13 +160,12 @@ TEST(LaunchModule, TheModuleReplacesTheProgramInTheSameProcess) {
       MainMenu(h.p);
     } catch (...) {
     }
-    _exit(99);  // the menu came back: the hand-over failed
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 7);
-  EXPECT_EQ(h.dir.Read("pid.txt"), std::to_string(child) + "\n");
+    return 99;  // the menu came back: the hand-over failed
+  }));
+  const test::ExitStatus& status = child.WaitForExit();
+  ASSERT_TRUE(status.exited) << child.Describe();
+  EXPECT_EQ(status.code, 7);
+  EXPECT_EQ(h.dir.Read("pid.txt"), std::to_string(child.pid()) + "\n");
   EXPECT_EQ(h.dir.Read("fd50.txt"), "closed\n");
   EXPECT_EQ(h.dir.Read("stdout.txt"), "to standard output\n");
 }
