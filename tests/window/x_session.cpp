@@ -2,14 +2,12 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <fstream>
 #include <vector>
 
 namespace quillon::e2e {
@@ -32,71 +30,94 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 
 }  // namespace
 
-XServer::XServer(int width, int height, bool window_manager) {
-  int fds[2];
-  if (pipe(fds) != 0) return;
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  server_ = fork();
-  if (server_ == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 1);
-    dup2(null, 2);
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0",
-           screen.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+XServer::XServer(int width, int height, bool window_manager, std::filesystem::path log_dir)
+    : log_dir_(std::move(log_dir)) {
+  namespace fs = std::filesystem;
+  if (log_dir_.empty()) {
+    std::string tmpl = (fs::temp_directory_path() / "quillon-xvfb-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) {
+      error_ = "no scratch directory for the X server's output";
+      return;
+    }
+    log_dir_ = tmpl;
+    own_log_dir_ = true;
   }
-  close(fds[1]);
-  // The server writes its display number once it listens.
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  // The server writes its display number on standard output once it
+  // listens; it stays as it is when its last client leaves (a reset in
+  // between would refuse the next connections).
+  server_ = std::make_unique<Child>(Launch{
+      .argv = {"Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", screen},
+      .stdout_file = log_dir_ / "xvfb.out",
+      .stderr_file = log_dir_ / "xvfb.err",
+      .detach = true});
   std::string number;
-  char c = 0;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (number.empty()) return;
+  const bool listens = PollUntil(
+      [&] {
+        const std::string out = server_->Stdout();
+        if (out.find('\n') == std::string::npos) return !server_->running();
+        number = out.substr(0, out.find('\n'));
+        return true;
+      },
+      std::chrono::seconds(60));
+  if (!listens || number.empty()) {
+    error_ = "Xvfb gave no display number within 60 s: " + server_->Describe();
+    return;
+  }
   display_ = ":" + number;
   if (!window_manager) return;
-  manager_ = fork();
-  if (manager_ == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 1);
-    dup2(null, 2);
-    setenv("DISPLAY", display_.c_str(), 1);
-    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-    _exit(127);
+  manager_ = std::make_unique<Child>(Launch{.argv = {"openbox", "--sm-disable"},
+                                            .env = {{"DISPLAY", display_}},
+                                            .stdout_file = log_dir_ / "openbox.out",
+                                            .stderr_file = log_dir_ / "openbox.err",
+                                            .detach = true});
+  XSession x(display_.c_str());
+  if (!x.ok()) {
+    error_ = "no connection to the new X server " + display_ + ": " + server_->Describe();
+    display_.clear();
+    return;
   }
-  // Ready when it names itself on the root window.
-  Display* d = XOpenDisplay(display_.c_str());
-  if (d == nullptr) return;
-  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-  for (int i = 0; i < 200; ++i) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool there = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW,
-                                          &type, &format, &n, &after, &data) == Success &&
-                       n == 1;
-    if (data != nullptr) XFree(data);
-    if (there) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  if (!PollUntil([&] { return x.WindowManagerRuns() || !manager_->running(); },
+                 std::chrono::seconds(60)) ||
+      !manager_->running()) {
+    error_ = "openbox did not name itself on " + display_ + " within 60 s: " + manager_->Describe();
+    display_.clear();
   }
-  XCloseDisplay(d);
 }
 
 XServer::~XServer() {
-  for (const pid_t pid : {manager_, server_}) {
-    if (pid <= 0) continue;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+  // The window manager first, so that it does not see its server go.
+  manager_.reset();
+  server_.reset();
+  if (own_log_dir_) {
+    std::error_code ec;
+    std::filesystem::remove_all(log_dir_, ec);
   }
 }
 
 void XServer::Kill() {
-  if (server_ <= 0) return;
-  kill(server_, SIGKILL);
-  waitpid(server_, nullptr, 0);
-  server_ = -1;
+  if (server_ == nullptr) return;
+  server_->Signal(SIGKILL);
+  server_->WaitExit(std::chrono::seconds(60));
+}
+
+std::pair<pid_t, pid_t> XServer::Release() {
+  const pid_t server = server_ ? server_->pid() : 0;
+  const pid_t manager = manager_ ? manager_->pid() : 0;
+  if (server_) server_->Release();
+  if (manager_) manager_->Release();
+  own_log_dir_ = false;
+  return {server, manager};
+}
+
+std::string SharedDisplay(const std::filesystem::path& state_file, std::string& why) {
+  std::ifstream in(state_file);
+  std::string display;
+  if (std::getline(in, display) && !display.empty()) return display;
+  if (const char* env = std::getenv("DISPLAY"); env != nullptr && *env != '\0') return env;
+  why = "no shared X server: " + state_file.string() +
+        " is missing (the CTest fixture window.x_server.start writes it) and DISPLAY is unset";
+  return "";
 }
 
 XSession::XSession(const char* display) : display_(XOpenDisplay(display)) {
@@ -109,11 +130,27 @@ XSession::~XSession() {
   if (display_ != nullptr) XCloseDisplay(display_);
 }
 
-std::optional<Window> XSession::Find(const std::string& name) {
-  return FindUnder(root_, name);
+std::optional<Window> XSession::Find(const std::string& name, pid_t pid) {
+  return FindUnder(root_, name, pid);
 }
 
-std::optional<Window> XSession::FindUnder(Window parent_window, const std::string& name) {
+pid_t XSession::PidOf(Window w) {
+  const Atom pid = XInternAtom(display_, "_NET_WM_PID", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  pid_t found = 0;
+  if (XGetWindowProperty(display_, w, pid, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
+                         &data) == Success &&
+      data != nullptr && n == 1 && format == 32)
+    found = static_cast<pid_t>(*reinterpret_cast<const unsigned long*>(data));
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+std::optional<Window> XSession::FindUnder(Window parent_window, const std::string& name,
+                                          pid_t pid) {
   Window root_return = 0, parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
@@ -123,10 +160,11 @@ std::optional<Window> XSession::FindUnder(Window parent_window, const std::strin
     char* title = nullptr;
     XWindowAttributes attr{};
     if (XGetWindowAttributes(display_, children[i], &attr) != 0 && attr.map_state == IsViewable) {
-      if (XFetchName(display_, children[i], &title) != 0 && title != nullptr && name == title) {
+      if (XFetchName(display_, children[i], &title) != 0 && title != nullptr && name == title &&
+          (pid == 0 || PidOf(children[i]) == pid)) {
         found = children[i];
       } else {
-        found = FindUnder(children[i], name);
+        found = FindUnder(children[i], name, pid);
       }
     }
     if (title != nullptr) XFree(title);
@@ -243,21 +281,24 @@ void XSession::WatchRoot() {
   XSync(display_, False);
 }
 
-std::optional<bool> XSession::NextFullScreenRequest(Window w, int timeout_ms) {
+std::optional<bool> XSession::NextFullScreenRequest(Window w, Clock::duration limit) {
   const Atom state = XInternAtom(display_, "_NET_WM_STATE", False);
   const Atom fullscreen = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
-  for (int waited = 0; waited <= timeout_ms; waited += 10) {
-    while (XPending(display_) > 0) {
-      XEvent e;
-      XNextEvent(display_, &e);
-      if (e.type == ClientMessage && e.xclient.window == w && e.xclient.message_type == state &&
-          (static_cast<Atom>(e.xclient.data.l[1]) == fullscreen ||
-           static_cast<Atom>(e.xclient.data.l[2]) == fullscreen))
-        return e.xclient.data.l[0] == 1;  // _NET_WM_STATE_ADD
-    }
-    usleep(10'000);
-  }
-  return std::nullopt;
+  std::optional<bool> request;
+  PollUntil(
+      [&] {
+        while (!request && XPending(display_) > 0) {
+          XEvent e;
+          XNextEvent(display_, &e);
+          if (e.type == ClientMessage && e.xclient.window == w && e.xclient.message_type == state &&
+              (static_cast<Atom>(e.xclient.data.l[1]) == fullscreen ||
+               static_cast<Atom>(e.xclient.data.l[2]) == fullscreen))
+            request = e.xclient.data.l[0] == 1;  // _NET_WM_STATE_ADD
+        }
+        return request.has_value();
+      },
+      limit, std::chrono::milliseconds(10));
+  return request;
 }
 
 void XSession::RequestClose(Window w) {
@@ -343,6 +384,33 @@ Window XSession::OpenOther(const std::string& name) {
   XMapRaised(display_, w);
   XSync(display_, False);
   return w;
+}
+
+namespace {
+
+// The one window a root window property names, 0 when it names none.
+Window WindowProperty(Display* d, Window w, const char* name) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window found = 0;
+  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1, False, XA_WINDOW, &type, &format,
+                         &n, &after, &data) == Success &&
+      data != nullptr && n == 1)
+    found = static_cast<Window>(*reinterpret_cast<const unsigned long*>(data));
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+}  // namespace
+
+Window XSession::ActiveWindow() {
+  return WindowProperty(display_, root_, "_NET_ACTIVE_WINDOW");
+}
+
+bool XSession::WindowManagerRuns() {
+  return WindowProperty(display_, root_, "_NET_SUPPORTING_WM_CHECK") != 0;
 }
 
 std::string XSession::DisplayName() const {

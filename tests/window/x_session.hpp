@@ -5,10 +5,13 @@
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "child.hpp"
 #include "frontends/common/picture.hpp"
 
 namespace quillon::e2e {
@@ -17,24 +20,37 @@ struct Geometry {
   int x = 0, y = 0, w = 0, h = 0;  // x, y relative to the root window
 };
 
-// A private X server (Xvfb) of its own size, with the openbox window
-// manager on it when asked, for the tests that need a desktop as users have
-// one; both are ended with the object.
+// An X server (Xvfb) of its own size, on a free display number, with the
+// openbox window manager on it when asked, for the tests that need a
+// desktop of their own; both end with the object. Their output goes to
+// files in log_dir (a scratch directory, removed with the object, when
+// empty).
 class XServer {
  public:
-  XServer(int width, int height, bool window_manager);
+  XServer(int width, int height, bool window_manager, std::filesystem::path log_dir = {});
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
-  // ":N", or empty when the server did not start.
+  // ":N", or empty when the server did not start (error() says why).
   const std::string& display() const { return display_; }
+  const std::string& error() const { return error_; }
   // Ends the server at once, as a crash or a lost connection does.
   void Kill();
+  // Leaves the server and its window manager running when the object goes;
+  // their process ids (the manager's 0 when there is none).
+  std::pair<pid_t, pid_t> Release();
 
  private:
-  std::string display_;
-  pid_t server_ = -1, manager_ = -1;
+  std::filesystem::path log_dir_;
+  bool own_log_dir_ = false;
+  std::unique_ptr<Child> server_, manager_;
+  std::string display_, error_;
 };
+
+// The display of the X server that the shared-display cases run on: the one
+// the CTest fixture started and recorded in state_file, else DISPLAY's.
+// Empty when there is none, with why saying so.
+std::string SharedDisplay(const std::filesystem::path& state_file, std::string& why);
 
 class XSession {
  public:
@@ -47,7 +63,9 @@ class XSession {
   bool ok() const { return display_ != nullptr; }
   // The mapped window of that name (a top-level window, or a window
   // manager's frame's client).
-  std::optional<Window> Find(const std::string& name);
+  // With pid, only a window whose _NET_WM_PID is that process (on a display
+  // that other tests share).
+  std::optional<Window> Find(const std::string& name, pid_t pid = 0);
   Geometry GeometryOf(Window w);
   // The window's pixels as RGB.
   frontends::Image Grab(Window w);
@@ -68,7 +86,7 @@ class XSession {
   // The next full-screen request (_NET_WM_STATE with
   // _NET_WM_STATE_FULLSCREEN) of window w: true to enter, false to leave;
   // nullopt when none came within timeout_ms.
-  std::optional<bool> NextFullScreenRequest(Window w, int timeout_ms);
+  std::optional<bool> NextFullScreenRequest(Window w, Clock::duration limit);
   // What a window manager sends when the window's close button is used.
   void RequestClose(Window w);
   // What a pager or the maximise button asks of the window manager.
@@ -83,11 +101,17 @@ class XSession {
   std::pair<int, int> Pointer();
   // A plain mapped window of that name that takes the keyboard focus.
   Window OpenOther(const std::string& name);
+  // The window manager's active window (_NET_ACTIVE_WINDOW), 0 when none.
+  Window ActiveWindow();
+  // Whether the window manager has named itself on the root window
+  // (_NET_SUPPORTING_WM_CHECK).
+  bool WindowManagerRuns();
   // The name of the display connected to.
   std::string DisplayName() const;
 
  private:
-  std::optional<Window> FindUnder(Window parent, const std::string& name);
+  std::optional<Window> FindUnder(Window parent, const std::string& name, pid_t pid);
+  pid_t PidOf(Window w);
   Display* display_ = nullptr;
   Window root_ = 0;
 };
