@@ -10,4 +10,4 @@ build=${1:-$root/build/bench-terminal}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_SANITIZE=OFF \
   ${QUILLON_BENCH_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j8 --target quillon quillon_terminal_bench >/dev/null
-exec "$build/tests/e2e/quillon_terminal_bench" --quillon="$build/quillon" "$@"
+exec "$build/bench/terminal/quillon_terminal_bench" --quillon="$build/quillon" "$@"

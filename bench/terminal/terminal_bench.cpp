@@ -22,15 +22,17 @@
 #include <string>
 #include <vector>
 
+#include "child.hpp"
 #include "pixel_terminal.hpp"
 #include "proc_stats.hpp"
-#include "pty_process.hpp"
+#include "pty.hpp"
+#include "scratch_package.hpp"
 
 namespace {
 
-using quillon::e2e::PixelTerminal;
-using quillon::e2e::PtyProcess;
-using quillon::e2e::ScratchCopy;
+using quillon::test::PixelTerminal;
+using quillon::test::PtyProcess;
+using quillon::test::ScratchPackage;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -111,7 +113,7 @@ bool MeasureSixelTitle(const std::string& quillon, const std::filesystem::path& 
 }
 
 struct Options {
-  std::string quillon = QUILLON_BINARY;
+  std::string quillon = quillon::test::QuillonBinary();
   int idle_seconds = 10;
   int moves = 20;
   bool sound = false;
@@ -128,7 +130,7 @@ struct TitleFigures {
 };
 
 std::optional<TitleFigures> MeasureTitle(const Options& o, const std::string& term) {
-  ScratchCopy dir(QUILLON_DEMO_DIR);
+  ScratchPackage dir;
   PtyProcess::Options qo;
   qo.args = {o.quillon, "--display=terminal", "--no-sound"};
   qo.cwd = dir.path();
@@ -149,7 +151,7 @@ std::optional<TitleFigures> MeasureTitle(const Options& o, const std::string& te
 }
 
 int Run(const Options& o) {
-  ScratchCopy dir(QUILLON_DEMO_DIR);
+  ScratchPackage dir;
 
   // --- The baseline: cat, idle in the same terminal; its echo is the
   // shortest path from a key to the screen.

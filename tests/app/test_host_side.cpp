@@ -87,7 +87,7 @@ std::size_t TypedCharacters(Session& s) {
 }
 
 TEST(Wav, TheTitleIsOneClickATypedCharacterOnTheTickFor21point2Seconds) {
-  test::ScratchDir dir;
+  test::ScratchDir dir{test::ScratchDir::Enter::kYes};
   SessionOptions o = Headless();
   o.wav = (dir.path() / "title.wav").string();
   Session s(std::move(o), FrontEndKinds());
@@ -113,7 +113,7 @@ TEST(Wav, TheTitleIsOneClickATypedCharacterOnTheTickFor21point2Seconds) {
 }
 
 TEST(Wav, AFileThatCannotBeWrittenIsNamedWithTheReasonAndStatus4) {
-  test::ScratchDir dir;
+  test::ScratchDir dir{test::ScratchDir::Enter::kYes};
   fs::create_directory(dir.path() / "adir");
   const struct {
     std::string path;
@@ -137,7 +137,7 @@ TEST(Wav, AFileThatCannotBeWrittenIsNamedWithTheReasonAndStatus4) {
 }
 
 TEST(HostKeys, ScreenshotAndMuteNeverReachTheProgram) {
-  test::ScratchDir dir;
+  test::ScratchDir dir{test::ScratchDir::Enter::kYes};
   fs::create_directory(dir.path() / "shots");
   // Ctrl+F5 and Ctrl+F8 in the middle of the title, which any key of the
   // program's would cut short, then the same screen by the script.
@@ -171,7 +171,7 @@ TEST(HostKeys, ScreenshotAndMuteNeverReachTheProgram) {
 
 TEST(HostKeys, ScreenshotNameAndDefaultFolder) {
   EXPECT_EQ(ScreenshotName(0).size(), std::string("quillon-YYYYMMDD-HHMMSS.png").size());
-  test::ScratchDir dir;
+  test::ScratchDir dir{test::ScratchDir::Enter::kYes};
   fs::create_directories(dir.path() / "cfg");
   fs::create_directories(dir.path() / "Bilder");
   const char* old_home = std::getenv("HOME");

@@ -67,7 +67,7 @@ TEST(Session, InstallsTheMouseDriverOnlyWhereThereIsAPointer) {
 }
 
 TEST(Session, RunsTheProgramToItsExitStatus) {
-  test::ScratchDir dir;
+  test::ScratchDir dir{test::ScratchDir::Enter::kYes};
   dir.Write("DISK.INF", "QUILLON\r\nline\r\n 1 \r\n 0 \r\n");
   // "HD" reads the configuration and ends.
   Session hd(Options("none", true, "hd"), FrontEndKinds());
@@ -99,7 +99,7 @@ class OutOfMemoryOnce final : public pc::FrontEnd {
 };
 
 TEST(Session, OutOfMemoryIsError7OnTheErrorScreen) {
-  test::ScratchDir dir;
+  test::ScratchDir dir{test::ScratchDir::Enter::kYes};
   dir.Write("DISK.INF", "QUILLON\r\nline\r\n 1 \r\n 0 \r\n");
   const FrontEndKind kind{
       "out-of-memory", false, false, CanAlwaysRun, "",

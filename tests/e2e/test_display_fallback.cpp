@@ -5,10 +5,13 @@
 #include <csignal>
 #include <string>
 
-#include "pty_process.hpp"
+#include "pty.hpp"
+#include "scratch_package.hpp"
 
 namespace quillon::e2e {
 namespace {
+
+using namespace quillon::test;
 
 TEST(DisplayFallback, StaleDisplaysGiveWayToTheTerminalWithOneLine) {
   const std::vector<std::vector<std::string>> envs = {
@@ -17,9 +20,9 @@ TEST(DisplayFallback, StaleDisplaysGiveWayToTheTerminalWithOneLine) {
       {"DISPLAY=", "WAYLAND_DISPLAY=bogus-0", "XDG_RUNTIME_DIR=/tmp"},
   };
   for (const auto& env : envs) {
-    ScratchCopy dir{QUILLON_DEMO_DIR};
+    ScratchPackage dir;
     PtyProcess::Options o;
-    o.args = {QUILLON_BINARY, "--no-sound"};
+    o.args = {QuillonBinary(), "--no-sound"};
     o.cwd = dir.path();
     o.env = env;
     o.env.emplace_back("ASAN_OPTIONS=detect_leaks=0");

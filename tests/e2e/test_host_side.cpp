@@ -17,70 +17,35 @@
 #include <string>
 #include <vector>
 
-#include "pty_process.hpp"
+#include "child.hpp"
+#include "files.hpp"
+#include "pty.hpp"
+#include "scoped_env.hpp"
+#include "scratch_package.hpp"
 
 namespace quillon::e2e {
 namespace {
 
+using namespace quillon::test;
+
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // Runs the program to its end without a terminal; its exit status.
 int RunHeadless(const fs::path& cwd, const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    std::vector<char*> argv;
-    std::string binary = QUILLON_BINARY;
-    argv.push_back(binary.data());
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(QUILLON_BINARY, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  ChildOptions o;
+  o.argv = {QuillonBinary()};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.cwd = cwd;
+  const ChildResult r = RunChild(std::move(o));
+  EXPECT_FALSE(r.status.timed_out) << r.Describe();
+  return r.Status();
 }
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class HostSide : public ::testing::Test {
  protected:
   void Start(std::vector<std::string> args) {
     PtyProcess::Options o;
-    o.args = {QUILLON_BINARY, "--display=terminal"};
+    o.args = {QuillonBinary(), "--display=terminal"};
     o.args.insert(o.args.end(), args.begin(), args.end());
     o.cwd = dir_.path();
     p_ = std::make_unique<PtyProcess>(o);
@@ -101,7 +66,7 @@ class HostSide : public ::testing::Test {
     return bar;
   }
 
-  ScratchCopy dir_{QUILLON_DEMO_DIR};
+  ScratchPackage dir_;
   std::unique_ptr<PtyProcess> p_;
 };
 
@@ -127,25 +92,25 @@ TEST_F(HostSide, ARecordedRunKilledOnTheMenuReplaysHeadlessToTheSameScreen) {
       << screen().Dump();
   screen().MouseMove(20, 60);
   p_->WaitQuiet(300ms);
-  const std::string disk_inf = ReadAll(dir_.path() / "DISK.INF");
+  const std::string disk_inf = ReadFile(dir_.path() / "DISK.INF");
   const std::vector<std::string> rows = Lines(screen().Dump());
   const int bar = BarItem();
   p_->Signal(SIGKILL);
   EXPECT_EQ(p_->WaitForExit(), 128 + SIGKILL);
 
-  const std::string script = ReadAll(record);
+  const std::string script = ReadFile(record);
   EXPECT_NE(script.find(" key 5\n"), std::string::npos) << script;
   EXPECT_NE(script.find(" key DOWN\n"), std::string::npos) << script;
   EXPECT_NE(script.find(" move "), std::string::npos) << script;
 
   // The replay in a fresh copy of the package, as it was before the run.
-  ScratchCopy fresh(QUILLON_DEMO_DIR);
-  ASSERT_NE(ReadAll(fresh.path() / "DISK.INF"), disk_inf) << "the run changed nothing";
+  ScratchPackage fresh;
+  ASSERT_NE(ReadFile(fresh.path() / "DISK.INF"), disk_inf) << "the run changed nothing";
   EXPECT_EQ(RunHeadless(fresh.path(), {"--display=headless", "--script=" + record.string(),
                                        "--snapshot=end.txt"}),
             3);
-  EXPECT_EQ(ReadAll(fresh.path() / "DISK.INF"), disk_inf);
-  const std::vector<std::string> replay = Lines(ReadAll(fresh.path() / "end.txt"));
+  EXPECT_EQ(ReadFile(fresh.path() / "DISK.INF"), disk_inf);
+  const std::vector<std::string> replay = Lines(ReadFile(fresh.path() / "end.txt"));
   ASSERT_GE(replay.size(), 52u);
   for (int r = 0; r < 25; ++r) EXPECT_EQ(replay[1 + r], rows[r]) << "row " << r + 1;
   // The bar: the label of the item in black on white (attribute 70).
@@ -171,13 +136,13 @@ TEST_F(HostSide, CtrlF5TakesAScreenshotAndCtrlF8MutesWithoutTouchingTheTitle) {
     const std::string name = e.path().filename().string();
     EXPECT_EQ(name.rfind("quillon-", 0), 0u) << name;
     EXPECT_EQ(e.path().extension(), ".png") << name;
-    EXPECT_EQ(ReadAll(e.path()).substr(1, 3), "PNG");
+    EXPECT_EQ(ReadFile(e.path()).substr(1, 3), "PNG");
   }
   p_->Send(" ");
   ASSERT_TRUE(WaitForMenu()) << screen().Dump();
   p_->Send("6");
   EXPECT_EQ(p_->WaitForExit(), 0);
-  const std::string script = ReadAll(record);
+  const std::string script = ReadFile(record);
   EXPECT_EQ(script.find("ext:98"), std::string::npos) << script;
   EXPECT_EQ(script.find("ext:101"), std::string::npos) << script;
   EXPECT_NE(script.find(" key SPACE\n"), std::string::npos) << script;
@@ -188,8 +153,7 @@ TEST_F(HostSide, TheSoundDeviceStopsOnceTheMenuIsIdle) {
   ScopedEnv driver("SDL_AUDIODRIVER", "disk");
   ScopedEnv file("SDL_DISKAUDIOFILE", raw.string());
   // The audio libraries leak a little at exit in code unloaded by then.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  ScopedEnv leaks("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
+  ScopedEnv leaks = ScopedEnv::Appended("ASAN_OPTIONS", ":detect_leaks=0");
   Start({});
   ASSERT_TRUE(TitleTyping()) << screen().Dump();
   // The device is open: SDL's disk driver writes the stream as it plays.

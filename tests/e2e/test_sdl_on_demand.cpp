@@ -16,41 +16,21 @@
 #include <string>
 #include <vector>
 
-#include "pty_process.hpp"
+#include "child.hpp"
+#include "files.hpp"
+#include "pty.hpp"
+#include "scoped_env.hpp"
+#include "scratch_package.hpp"
 
 namespace quillon::e2e {
 namespace {
 
+using namespace quillon::test;
+
 namespace fs = std::filesystem;
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::vector<std::int16_t> ReadSamples(const fs::path& path) {
-  const std::string bytes = ReadAll(path);
+  const std::string bytes = ReadFile(path);
   std::vector<std::int16_t> samples(bytes.size() / 2);
   if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
   return samples;
@@ -77,14 +57,14 @@ class SdlOnDemand : public ::testing::Test {
     EXPECT_EQ(p_->WaitForExit(), 0);
   }
 
-  std::string Maps() { return ReadAll("/proc/" + std::to_string(p_->pid()) + "/maps"); }
+  std::string Maps() { return ReadFile("/proc/" + std::to_string(p_->pid()) + "/maps"); }
 
-  ScratchCopy dir_{QUILLON_DEMO_DIR};
+  ScratchPackage dir_;
   std::unique_ptr<PtyProcess> p_;
 };
 
 TEST_F(SdlOnDemand, ATerminalRunWithoutSoundMapsNoSdl) {
-  Start(QUILLON_BINARY, false);
+  Start(QuillonBinary(), false);
   ASSERT_TRUE(TitleTyping()) << p_->screen().Dump();
   const std::string maps = Maps();
   EXPECT_EQ(maps.find("libquillon_sdl"), std::string::npos);
@@ -98,11 +78,12 @@ TEST_F(SdlOnDemand, AnHdRunWithSoundLoadsNoSdl) {
   // last moment before the exit.
   ScopedEnv debug("LD_DEBUG", "files");
   ScopedEnv output("LD_DEBUG_OUTPUT", log.string());
-  Start(QUILLON_BINARY, true, {"HD"});
+  Start(QuillonBinary(), true, {"HD"});
   EXPECT_EQ(p_->WaitForExit(), 0);
   std::string loaded;
   for (const auto& entry : fs::directory_iterator(dir_.path())) {
-    if (entry.path().filename().string().rfind("ld-files", 0) == 0) loaded += ReadAll(entry.path());
+    if (entry.path().filename().string().rfind("ld-files", 0) == 0)
+      loaded += ReadFile(entry.path());
   }
   ASSERT_NE(loaded.find("libncursesw"), std::string::npos) << "no loader log";
   EXPECT_EQ(loaded.find("libquillon_sdl"), std::string::npos);
@@ -116,9 +97,8 @@ TEST_F(SdlOnDemand, TheTitleClicksOnSdlAudioLoadedForTheSpeaker) {
   // The audio libraries leak a little at exit in code unloaded by then,
   // where no suppression can name it; the sanitizers still check every
   // access.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  ScopedEnv leaks("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
-  Start(QUILLON_BINARY, true);
+  ScopedEnv leaks = ScopedEnv::Appended("ASAN_OPTIONS", ":detect_leaks=0");
+  Start(QuillonBinary(), true);
   ASSERT_TRUE(TitleTyping()) << p_->screen().Dump();
   // Each typed letter clicks: a square wave at a quarter of full scale.
   std::int16_t loudest = 0;
@@ -128,7 +108,7 @@ TEST_F(SdlOnDemand, TheTitleClicksOnSdlAudioLoadedForTheSpeaker) {
         return loudest != 0;
       },
       15s);
-  ASSERT_TRUE(clicked) << "no click in " << ReadAll(raw).size() << " bytes";
+  ASSERT_TRUE(clicked) << "no click in " << ReadFile(raw).size() << " bytes";
   EXPECT_EQ(loudest, 8192);
   const std::string maps = Maps();
   EXPECT_NE(maps.find("libquillon_sdl"), std::string::npos);
@@ -139,7 +119,7 @@ TEST_F(SdlOnDemand, TheTitleClicksOnSdlAudioLoadedForTheSpeaker) {
 TEST_F(SdlOnDemand, WithoutThePluginTheProgramRunsSilently) {
   // The program alone, with nothing beside it.
   const fs::path alone = dir_.path() / "quillon-alone";
-  fs::copy_file(QUILLON_BINARY, alone);
+  fs::copy_file(QuillonBinary(), alone);
   const fs::path raw = dir_.path() / "speaker.raw";
   ScopedEnv driver("SDL_AUDIODRIVER", "disk");
   ScopedEnv file("SDL_DISKAUDIOFILE", raw.string());

@@ -17,14 +17,15 @@
 #include "frontends/terminal/terminal_frontend.hpp"
 #include "pc/cp437.hpp"
 #include "pc/machine.hpp"
-#include "pty_process.hpp"
+#include "pty.hpp"
+#include "scoped_env.hpp"
 #include "vt_screen.hpp"
 
 namespace quillon::terminal {
 namespace {
 
-using e2e::OpenUtf8Pty;
-using e2e::VtScreen;
+using test::OpenUtf8Pty;
+using test::VtScreen;
 
 class FrontEndOnPty : public ::testing::Test {
  protected:
@@ -124,20 +125,15 @@ class FrontEndInCLocale : public FrontEndOnPty {
  protected:
   void SetUp() override {
     saved_ = std::setlocale(LC_CTYPE, nullptr);
-    if (const char* all = std::getenv("LC_ALL")) saved_all_ = all;
-    setenv("LC_ALL", "C", 1);
+    lc_all_ = std::make_unique<test::ScopedEnv>("LC_ALL", "C");
   }
   void TearDown() override {
     FrontEndOnPty::TearDown();
-    if (saved_all_) {
-      setenv("LC_ALL", saved_all_->c_str(), 1);
-    } else {
-      unsetenv("LC_ALL");
-    }
+    lc_all_.reset();
     std::setlocale(LC_CTYPE, saved_.c_str());
   }
   std::string saved_;
-  std::optional<std::string> saved_all_;
+  std::unique_ptr<test::ScopedEnv> lc_all_;
 };
 
 TEST_F(FrontEndInCLocale, TakesAHighBitLetterAsAlt) {
@@ -229,7 +225,7 @@ TEST_P(ColourOnPty, MapsTheAttributeOntoTheTerminalPalette) {
   DrawText(3, 10, "Xy", c.attr);
   Pump();
   for (int col = 10; col < 12; ++col) {
-    const e2e::ScreenCell cell = vt_->Cell(3, col);
+    const test::ScreenCell cell = vt_->Cell(3, col);
     EXPECT_EQ(cell.fg, c.fg) << "attribute " << int(c.attr);
     EXPECT_EQ(cell.bg, c.bg) << "attribute " << int(c.attr);
   }

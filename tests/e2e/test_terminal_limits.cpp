@@ -15,17 +15,15 @@
 #include <thread>
 #include <vector>
 
-#include "pty_process.hpp"
+#include "child.hpp"
+#include "files.hpp"
+#include "pty.hpp"
+#include "scratch_package.hpp"
 
 namespace quillon::e2e {
 namespace {
 
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using namespace quillon::test;
 
 class LimitsOnPty : public ::testing::Test {
  protected:
@@ -35,24 +33,16 @@ class LimitsOnPty : public ::testing::Test {
     o.cwd = dir_.path();
     p_ = std::make_unique<PtyProcess>(o);
   }
-  void StartProgram() { Start({QUILLON_BINARY, "--display=terminal", "--no-sound"}); }
+  void StartProgram() { Start({QuillonBinary(), "--display=terminal", "--no-sound"}); }
   VtScreen& screen() { return p_->screen(); }
   void ToMenu() {
     ASSERT_TRUE(p_->WaitForText(0, 5, "T")) << screen().Dump();
     p_->Send(" ");
     ASSERT_TRUE(p_->WaitForText(14, 29, " 6 - EXIT to DOS")) << screen().Dump();
   }
-  void ExpectTerminalRestored() {
-    EXPECT_FALSE(screen().alt_screen()) << "still on the alternate screen";
-    EXPECT_TRUE(screen().cursor_visible()) << "cursor left hidden";
-    EXPECT_EQ(screen().mouse_mode(), VTERM_PROP_MOUSE_NONE) << "mouse reporting left on";
-    const termios now = p_->Modes(), before = p_->initial_modes();
-    EXPECT_EQ(now.c_iflag, before.c_iflag);
-    EXPECT_EQ(now.c_oflag, before.c_oflag);
-    EXPECT_EQ(now.c_lflag, before.c_lflag);
-  }
+  void ExpectTerminalRestored() { EXPECT_TRUE(p_->TerminalRestored()); }
 
-  ScratchCopy dir_{QUILLON_DEMO_DIR};
+  ScratchPackage dir_;
   std::unique_ptr<PtyProcess> p_;
 };
 
@@ -77,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(ByDefault, FatalSignal,
 
 TEST_F(LimitsOnPty, SigintEndsASaveThatWaitsForTheLock) {
   // Another instance holds the lock: the save waits in flock until SIGINT.
-  const std::string before = ReadAll(dir_.path() / "DISK.INF");
+  const std::string before = ReadFile(dir_.path() / "DISK.INF");
   const int dir = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(dir, 0);
   ASSERT_EQ(::flock(dir, LOCK_EX), 0);
@@ -88,14 +78,14 @@ TEST_F(LimitsOnPty, SigintEndsASaveThatWaitsForTheLock) {
   p_->Send("2");
   const std::string proc = "/proc/" + std::to_string(p_->pid()) + "/syscall";
   const auto in_flock = [&] {
-    return ReadAll(proc).rfind(std::to_string(SYS_flock) + " ", 0) == 0;
+    return ReadFile(proc).rfind(std::to_string(SYS_flock) + " ", 0) == 0;
   };
   EXPECT_TRUE(p_->WaitUntil(in_flock, 10s)) << "the save did not wait for the lock";
   p_->Signal(SIGINT);
   EXPECT_EQ(p_->WaitForExit(), 128 + SIGINT);
   ::close(dir);
   ExpectTerminalRestored();
-  EXPECT_EQ(ReadAll(dir_.path() / "DISK.INF"), before);
+  EXPECT_EQ(ReadFile(dir_.path() / "DISK.INF"), before);
 }
 
 TEST_F(LimitsOnPty, TooFewFileDescriptorsEndWithAMessageNamingTheLimit) {
@@ -103,7 +93,7 @@ TEST_F(LimitsOnPty, TooFewFileDescriptorsEndWithAMessageNamingTheLimit) {
   const auto start_with_limit = [this](int limit) {
     Start({"/bin/sh", "-c",
            "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && ulimit -n " + std::to_string(limit) +
-               " && exec " + QUILLON_UNSANITIZED_BINARY + " --display=terminal --no-sound"});
+               " && exec " + UnsanitizedBinary() + " --display=terminal --no-sound"});
   };
   for (int limit = 4; limit <= 7; ++limit) {
     SCOPED_TRACE(limit);

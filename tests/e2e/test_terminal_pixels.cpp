@@ -16,11 +16,13 @@
 #include "pc/font.hpp"
 #include "pc/machine.hpp"
 #include "pixel_terminal.hpp"
-#include "pty_process.hpp"
-#include "vt_screen.hpp"
+#include "pty.hpp"
+#include "scratch_package.hpp"
 
 namespace quillon::e2e {
 namespace {
+
+using namespace quillon::test;
 
 constexpr int kLit = 0xFFFFFF;
 
@@ -181,11 +183,11 @@ TEST_F(PixelsOnPty, AnswersThatComeLateAreNoKeys) {
 // The real program's title on a terminal that answers as a VT340 with a
 // window of 640 x 400 pixels.
 TEST(ProgramPixels, TheTitleComesAsSixelImagesHoldingItsFeaturesWithin64K) {
-  ScratchCopy dir(QUILLON_DEMO_DIR);
+  ScratchPackage dir;
   std::unique_ptr<PixelTerminal> terminal;
   std::unique_ptr<PtyProcess> p;
   PtyProcess::Options o;
-  o.args = {QUILLON_BINARY, "--display=terminal", "--no-sound"};
+  o.args = {QuillonBinary(), "--display=terminal", "--no-sound"};
   o.cwd = dir.path();
   o.output = [&](std::string_view bytes) { terminal->Feed(bytes); };
   p = std::make_unique<PtyProcess>(o);
@@ -257,11 +259,11 @@ TEST(ProgramPixels, TheTitleComesAsSixelImagesHoldingItsFeaturesWithin64K) {
 // A key typed before the program has asked its questions is kept: the
 // title shows its first letter, takes the key and ends.
 TEST(ProgramPixels, AKeyTypedBeforeTheQuestionsCutsTheTitleShort) {
-  ScratchCopy dir(QUILLON_DEMO_DIR);
+  ScratchPackage dir;
   std::unique_ptr<PixelTerminal> terminal;
   std::unique_ptr<PtyProcess> p;
   PtyProcess::Options o;
-  o.args = {QUILLON_BINARY, "--display=terminal", "--no-sound"};
+  o.args = {QuillonBinary(), "--display=terminal", "--no-sound"};
   o.cwd = dir.path();
   o.output = [&](std::string_view bytes) { terminal->Feed(bytes); };
   p = std::make_unique<PtyProcess>(o);

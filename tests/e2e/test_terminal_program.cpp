@@ -11,10 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "pty_process.hpp"
+#include "child.hpp"
+#include "files.hpp"
+#include "pty.hpp"
+#include "scratch_package.hpp"
 
 namespace quillon::e2e {
 namespace {
+
+using namespace quillon::test;
 
 std::string Repeat(const std::string& s, int n) {
   std::string out;
@@ -60,7 +65,7 @@ class ProgramOnPty : public ::testing::Test {
  protected:
   void Start(std::vector<std::string> args = {}, const std::string& term = "xterm-256color",
              int rows = 25, int cols = 80, bool sound = false, bool job_control = false) {
-    args.insert(args.begin(), {QUILLON_BINARY, "--display=terminal"});
+    args.insert(args.begin(), {QuillonBinary(), "--display=terminal"});
     if (!sound) args.insert(args.begin() + 2, "--no-sound");
     PtyProcess::Options o;
     o.args = std::move(args);
@@ -113,24 +118,9 @@ class ProgramOnPty : public ::testing::Test {
     EXPECT_EQ(screen().Cell(row, 34 + length).bg, 0) << "the bar ends with the label";
   }
 
-  void ExpectTerminalRestored() {
-    EXPECT_FALSE(screen().alt_screen()) << "still on the alternate screen";
-    EXPECT_TRUE(screen().cursor_visible()) << "cursor left hidden";
-    EXPECT_EQ(screen().mouse_mode(), VTERM_PROP_MOUSE_NONE) << "mouse reporting left on";
-    const termios now = p_->Modes(), before = p_->initial_modes();
-    EXPECT_EQ(now.c_iflag, before.c_iflag);
-    EXPECT_EQ(now.c_oflag, before.c_oflag);
-    EXPECT_EQ(now.c_cflag, before.c_cflag);
-    EXPECT_EQ(now.c_lflag, before.c_lflag);
-    for (int i = 0; i < NCCS; ++i) EXPECT_EQ(now.c_cc[i], before.c_cc[i]) << "c_cc[" << i << "]";
-  }
+  void ExpectTerminalRestored() { EXPECT_TRUE(p_->TerminalRestored()); }
 
-  std::string DiskInf() {
-    std::ifstream in(dir_.path() / "DISK.INF", std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string DiskInf() { return ReadFile(dir_.path() / "DISK.INF"); }
 
   // Where the top left cell of the 80 x 25 screen stands on a terminal of
   // rows x cols.
@@ -174,7 +164,7 @@ class ProgramOnPty : public ::testing::Test {
                            timeout);
   }
 
-  ScratchCopy dir_{QUILLON_DEMO_DIR};
+  ScratchPackage dir_;
   std::unique_ptr<PtyProcess> p_;
   std::vector<std::string> env_;  // for the program, after the harness's own
   bool controlling_ = true;

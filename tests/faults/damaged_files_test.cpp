@@ -120,16 +120,15 @@ long PeakResidentKb(pid_t pid) {
 RunResult RunMeasured(const CaseDir& d, RunOptions o, long& peak_kb) {
   ScreenFifo fifo(d.work() / "end.fifo");
   o.script += "snapshot " + fifo.path().string() + "\n";
-  o.wait = false;
-  const RunResult started = RunQuillon(o);
+  QuillonRun started(o);
   std::string why, screen;
   peak_kb = -1;
-  if (fifo.WaitHeld(started.pid, why)) {
-    peak_kb = PeakResidentKb(started.pid);
+  if (fifo.WaitHeld(started.pid(), why)) {
+    peak_kb = PeakResidentKb(started.pid());
     fifo.Drain(screen, why);
   }
-  if (peak_kb < 0) ::kill(started.pid, SIGKILL);
-  RunResult r = Finish(o, started.pid);
+  if (peak_kb < 0) ::kill(started.pid(), SIGKILL);
+  RunResult r = started.Finish();
   if (peak_kb < 0) r.err += "not measured: " + why;
   return r;
 }
@@ -139,7 +138,7 @@ RunOptions StartOnly(const CaseDir& d) {
   o.cwd = d.pkg();
   o.work = d.work();
   o.script = "snapshot " + (d.work() / "first.txt").string() + "\nkey ESC\n";
-  o.timeout_s = 30;
+  o.deadline = std::chrono::seconds(60);
   return o;
 }
 
@@ -247,8 +246,8 @@ TEST(DamagedDiskInf, FilesThatWouldBlockAreAccessDenied) {
     o.cwd = d.pkg();
     o.work = d.work();
     o.tail = {"HD"};
-    o.binary = QUILLON_UNSANITIZED_BINARY;
-    o.timeout_s = 2;
+    o.binary = test::UnsanitizedBinary();
+    o.deadline = std::chrono::seconds(30);
     const RunResult r = RunQuillon(o);
     if (socket_fd >= 0) ::close(socket_fd);
     EXPECT_FALSE(r.timed_out) << r.Describe();

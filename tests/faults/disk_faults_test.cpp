@@ -102,7 +102,7 @@ void HandOver(const CaseDir& d, RunOptions& o) {
       ASSERT_EQ(::lchown(e.path().c_str(), kNobody, kNobody), 0);
   }
   o.binary = d.root() / "quillon";
-  fs::copy_file(QUILLON_BINARY, o.binary);
+  fs::copy_file(test::QuillonBinary(), o.binary);
   fs::permissions(o.binary, fs::perms(0755));
 }
 
@@ -260,7 +260,7 @@ TEST(DiskFaults, TooManyOpenFilesKeepsTheFile) {
   CaseDir d;
   WriteFile(d.pkg() / "DISK.INF", kFloppyDiskInf);
   RunOptions o = Options(d, ChangeMonitorScript(d.work() / "error.txt"));
-  o.binary = QUILLON_UNSANITIZED_BINARY;
+  o.binary = test::UnsanitizedBinary();
   o.in_child = [] {
     const rlimit limit{4, 4};
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);

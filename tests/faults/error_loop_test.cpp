@@ -78,16 +78,15 @@ void RunErrorLoop(const std::string& binary) {
   // Under the address sanitizer, freed memory is given back for reuse at
   // once instead of being held back to catch a use after free.
   o.env = {"ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0"};
-  o.wait = false;
-  o.timeout_s = 180;
-  const RunResult started = RunQuillon(o);
+  o.deadline = std::chrono::seconds(180);
+  QuillonRun started(o);
 
   Sample early, late;
   std::string early_screen, late_screen, why;
-  const bool sampled = SampleAtScreen(fifo, started.pid, early, early_screen, why) &&
-                       SampleAtScreen(fifo, started.pid, late, late_screen, why);
-  if (!sampled) ::kill(started.pid, SIGKILL);
-  const RunResult r = Finish(o, started.pid);
+  const bool sampled = SampleAtScreen(fifo, started.pid(), early, early_screen, why) &&
+                       SampleAtScreen(fifo, started.pid(), late, late_screen, why);
+  if (!sampled) ::kill(started.pid(), SIGKILL);
+  const RunResult r = started.Finish();
   ASSERT_TRUE(sampled) << why << "\n" << r.Describe();
 
   std::printf("%s\n  after error %d: %ld kB resident, %zu descriptors\n", binary.c_str(),
@@ -115,7 +114,7 @@ void RunErrorLoop(const std::string& binary) {
 TEST(ErrorLoop, TenThousandErrorScreensKeepDescriptorsAndMemory) {
   // The binary under test, and the same program without the sanitizers (in
   // a sanitizer build), whose memory is what a user's copy uses.
-  std::set<std::string> binaries{QUILLON_BINARY, QUILLON_UNSANITIZED_BINARY};
+  std::set<std::string> binaries{test::QuillonBinary(), test::UnsanitizedBinary()};
   for (const std::string& binary : binaries) {
     SCOPED_TRACE(binary);
     RunErrorLoop(binary);

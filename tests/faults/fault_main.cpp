@@ -1,9 +1,9 @@
 // Runs the fault cases in their sandbox and ends with a summary of what ran
-// and what was skipped, and why.
+// and what was skipped, and why. Each case is also a CTest entry of its own
+// (one run of this binary a case, in a sandbox of its own).
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -59,11 +59,12 @@ class Summary final : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
-  quillon::faults::EnterSandbox();
   ::testing::InitGoogleTest(&argc, argv);
+  // Listing the cases (as the test discovery does) sets nothing up.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  quillon::faults::EnterSandbox();
   ::testing::UnitTest::GetInstance()->listeners().Append(new Summary);
   const int status = RUN_ALL_TESTS();
-  std::error_code ec;
-  std::filesystem::remove_all(quillon::faults::TheSandbox().base, ec);
+  quillon::faults::LeaveSandbox();
   return status;
 }

@@ -39,7 +39,7 @@ TEST(LaunchFaults, ModulesThatCannotStartGiveAnErrorAndTheMenuComesBack) {
     return [bytes, mode](const fs::path& p) { WriteFile(p, bytes, mode); };
   };
   for (const Case& c : {
-           Case{"no run permission", file(ReadFile(QUILLON_PROBE), 0644), 75, kNoText},
+           Case{"no run permission", file(ReadFile(test::ProbeProgram()), 0644), 75, kNoText},
            Case{"a directory", [](const fs::path& p) { fs::create_directory(p); }, 75, kNoText},
            // Opening it to look at its start would wait for a writer.
            Case{"a FIFO that may be run",
@@ -103,7 +103,7 @@ TEST(LaunchFaults, NoPathSearchWhenTheModuleIsMissingHere) {
   // find it there.
   const fs::path bin = d.root() / "bin";
   fs::create_directory(bin);
-  fs::copy_file(QUILLON_PROBE, bin / "orbanth.mod");
+  fs::copy_file(test::ProbeProgram(), bin / "orbanth.mod");
   fs::permissions(bin / "orbanth.mod", fs::perms(0755));
   o.env = {"PATH=" + bin.string() + ":/usr/bin:/bin",
            "QUILLON_PROBE_OUT=" + (d.work() / "probe.txt").string()};
@@ -129,7 +129,7 @@ class ShellTrap {
       why = "no /bin/sh";
       return;
     }
-    fs::copy_file(QUILLON_PROBE, copy);
+    fs::copy_file(test::ProbeProgram(), copy);
     fs::permissions(copy, fs::perms(0755));
     if (::mount(copy.c_str(), target_.c_str(), nullptr, MS_BIND, nullptr) != 0) {
       why = "cannot put a trap over " + target_.string() + ": " + std::strerror(errno);
@@ -149,7 +149,7 @@ TEST(LaunchFaults, TheModuleRunsAsDotSlashNameInThisProcessWithoutAShell) {
   QUILLON_REQUIRE(CanMount(), "no private mounts for the shell trap: " + TheSandbox().why_not);
   CaseDir d;
   RunOptions o = ChooseItem3(d);
-  fs::copy_file(QUILLON_PROBE, d.pkg() / "orbanth.mod");
+  fs::copy_file(test::ProbeProgram(), d.pkg() / "orbanth.mod");
   fs::permissions(d.pkg() / "orbanth.mod", fs::perms(0755));
   std::string why;
   ShellTrap trap(d.root() / "sh", why);

@@ -4,12 +4,13 @@
 #include <linux/loop.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "child.hpp"
 
 namespace quillon::faults {
 namespace {
@@ -90,32 +91,17 @@ bool FillUp(const std::filesystem::path& file, std::string& why) {
 }
 
 bool RunTool(const std::vector<std::string>& argv, std::string& why) {
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    why = Errno("fork");
-    return false;
-  }
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    const std::string path =
-        std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") +
-        ":/usr/sbin:/sbin";
-    ::setenv("PATH", path.c_str(), 1);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-  why = argv[0] + (WIFEXITED(status) && WEXITSTATUS(status) == 127
+  test::ChildOptions o;
+  o.argv = argv;
+  o.search_path = true;
+  const char* path = std::getenv("PATH");
+  o.env = {"PATH=" + std::string(path ? path : "/usr/bin:/bin") + ":/usr/sbin:/sbin"};
+  o.out = test::Stream::Null();
+  const test::ChildResult r = test::RunChild(std::move(o));
+  if (r.status.exited && r.status.code == 0) return true;
+  why = argv[0] + (r.status.exited && r.status.code == 127
                        ? std::string(" is not installed")
-                       : " failed with status " + std::to_string(WEXITSTATUS(status)));
+                       : " failed: " + r.status.Describe() + ": " + r.err);
   return false;
 }
 

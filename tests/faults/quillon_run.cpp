@@ -136,38 +136,7 @@ std::string Screen::Dump() const {
   return s;
 }
 
-// --- Files
-
-void WriteFile(const std::filesystem::path& path, std::string_view bytes, int mode) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) throw std::runtime_error("cannot create " + path.string());
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      ::close(fd);
-      throw std::runtime_error("cannot write " + path.string());
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  ::fchmod(fd, static_cast<mode_t>(mode));
-  ::close(fd);
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::set<std::string> Listing(const std::filesystem::path& dir) {
-  std::set<std::string> names;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(dir, ec))
-    names.insert(e.path().filename().string());
-  return names;
-}
+// --- Runs
 
 std::string ChangeMonitorScript(const std::filesystem::path& error_path) {
   return "key 4\nkey 2\nsnapshot " + error_path.string() + "\nkey ESC\n";
@@ -176,99 +145,46 @@ std::string ChangeMonitorScript(const std::filesystem::path& error_path) {
 // --- Runs
 
 std::string RunResult::Describe() const {
-  std::string s = "status " + std::to_string(status) + (timed_out ? " (timed out)" : "") + "\n";
-  if (!err.empty()) s += "stderr: " + err + "\n";
+  std::string s = description;
   s += screen ? screen->Dump() : "(no screen written)\n";
   return s;
 }
 
-namespace {
-
-std::vector<std::string> Environment(const RunOptions& o) {
-  std::map<std::string, std::string> vars;
-  if (!o.clean_env) {
-    for (char** e = environ; *e; ++e) {
-      const std::string v = *e;
-      vars[v.substr(0, v.find('='))] = v;
-    }
-  }
-  for (const std::string& v : o.env) vars[v.substr(0, v.find('='))] = v;
-  std::vector<std::string> out;
-  for (auto& [name, v] : vars) out.push_back(v);
-  return out;
-}
-
-[[noreturn]] void ChildFail(const char* what) {
-  std::fprintf(stderr, "fault runner: %s: %s\n", what, std::strerror(errno));
-  _exit(127);
-}
-
-}  // namespace
-
-RunResult RunQuillon(const RunOptions& o) {
+QuillonRun::QuillonRun(RunOptions options) : options_(std::move(options)) {
+  const RunOptions& o = options_;
   const std::filesystem::path script = o.work / "run.script";
   const std::filesystem::path snapshot = o.work / "final.txt";
   WriteFile(script, o.script);
   std::filesystem::remove(snapshot);
-
-  const std::string binary = o.binary.empty() ? std::string(QUILLON_BINARY) : o.binary.string();
-  std::vector<std::string> args = {binary, "--display=headless", "--script=" + script.string(),
-                                   "--snapshot=" + snapshot.string()};
-  args.insert(args.end(), o.tail.begin(), o.tail.end());
-  args.insert(args.begin(), o.under.begin(), o.under.end());
-  std::vector<std::string> env = Environment(o);
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const std::string out_path = (o.work / "stdout.txt").string();
-  const std::string err_path = (o.work / "stderr.txt").string();
-
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (in < 0 || out < 0 || err < 0) ChildFail("opening standard files");
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    // Standard input, output and error, nothing else.
-    if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
-      for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-    }
-    if (::chdir(o.cwd.c_str()) != 0) ChildFail("chdir");
-    if (o.in_child) o.in_child();
-    ::alarm(o.timeout_s);  // a watchdog that survives the exec
-    ::execve(argv[0], argv.data(), envp.data());
-    ChildFail("execve");
-  }
-  if (!o.wait) {
-    RunResult r;
-    r.pid = pid;
-    return r;
-  }
-  return Finish(o, pid);
+  test::ChildOptions c;
+  c.argv = o.under;
+  c.argv.insert(c.argv.end(),
+                {o.binary.empty() ? test::QuillonBinary() : o.binary.string(), "--display=headless",
+                 "--script=" + script.string(), "--snapshot=" + snapshot.string()});
+  c.argv.insert(c.argv.end(), o.tail.begin(), o.tail.end());
+  c.cwd = o.cwd;
+  c.env = o.env;
+  c.clean_env = o.clean_env;
+  c.in_child = o.in_child;  // standard input, output and error, nothing else open
+  child_ = std::make_unique<test::Child>(std::move(c));
 }
 
-RunResult Finish(const RunOptions& o, pid_t pid) {
+RunResult QuillonRun::Finish() {
   RunResult r;
-  r.pid = pid;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) {
-    r.status = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    r.status = 128 + WTERMSIG(status);
-    r.timed_out = WTERMSIG(status) == SIGALRM;
-  }
-  r.out = ReadFile(o.work / "stdout.txt");
-  r.err = ReadFile(o.work / "stderr.txt");
-  r.screen = Screen::Load(o.work / "final.txt");
+  r.pid = child_->pid();
+  const test::ExitStatus& s = child_->WaitForExit(options_.deadline);
+  r.status = s.Status();
+  r.timed_out = s.timed_out;
+  r.cpu = s.cpu;
+  r.out = child_->out();
+  r.err = child_->err();
+  r.description = child_->Describe();
+  r.screen = Screen::Load(options_.work / "final.txt");
   return r;
+}
+
+RunResult RunQuillon(const RunOptions& o) {
+  return QuillonRun(o).Finish();
 }
 
 // --- Holding the program at a screen

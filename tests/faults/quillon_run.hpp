@@ -4,15 +4,24 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "child.hpp"
+#include "files.hpp"
+
 namespace quillon::faults {
+
+using test::Listing;
+using test::ReadFile;
+using test::WriteFile;
 
 // A screen written by --snapshot or a "snapshot" event (text form).
 class Screen {
@@ -44,7 +53,7 @@ class Screen {
 
 struct RunOptions {
   std::filesystem::path cwd;       // the package directory
-  std::filesystem::path work;      // script, snapshot and output files go here
+  std::filesystem::path work;      // script and snapshot files go here
   std::string script;              // headless script text
   std::vector<std::string> tail;   // the command tail ("HD")
   std::vector<std::string> env;    // NAME=VALUE, added to (or replacing) the environment
@@ -52,22 +61,36 @@ struct RunOptions {
   std::function<void()> in_child;  // runs in the child before exec
   std::filesystem::path binary;    // default: the binary under test
   std::vector<std::string> under;  // a program the binary runs under (strace ...), or none
-  bool wait = true;                // false: start and return (see Finish)
-  unsigned timeout_s = 60;         // the child is killed after this
+  std::chrono::milliseconds deadline = std::chrono::seconds(120);  // then it is killed
 };
 
 struct RunResult {
   pid_t pid = -1;
   int status = -1;  // exit status, 128 + signal number when killed
   bool timed_out = false;
+  std::chrono::nanoseconds cpu{0};  // its time on the CPU
   std::string out, err;
   std::optional<Screen> screen;  // the --snapshot at the end
-  std::string Describe() const;  // status, stderr and the screen
+  std::string Describe() const;  // how it ended, stderr and the screen
+  std::string description;       // the child's own
 };
 
+// A run started and not yet waited for.
+class QuillonRun {
+ public:
+  explicit QuillonRun(RunOptions options);
+  pid_t pid() const { return child_->pid(); }
+  bool Running() { return child_->Running(); }
+  // Waits for its end (killed at the deadline) and collects its result.
+  RunResult Finish();
+
+ private:
+  RunOptions options_;
+  std::unique_ptr<test::Child> child_;
+};
+
+// Runs the binary headless to its end.
 RunResult RunQuillon(const RunOptions& options);
-// For a run started with wait = false: waits for it and collects its result.
-RunResult Finish(const RunOptions& options, pid_t pid);
 
 // A FIFO for a "snapshot" event that holds the program still: its buffer is
 // smaller than a screen, so the program waits inside the write of the
@@ -90,12 +113,6 @@ class ScreenFifo {
   int fd_ = -1;
   int capacity_ = 0;
 };
-
-// File helpers.
-void WriteFile(const std::filesystem::path& path, std::string_view bytes, int mode = 0644);
-std::string ReadFile(const std::filesystem::path& path);
-// The names in a directory, "." and ".." left out.
-std::set<std::string> Listing(const std::filesystem::path& dir);
 
 // The texts of the error screen's row 11.
 inline constexpr const char* kDiskFullText = "      DISK is FULL!      ";

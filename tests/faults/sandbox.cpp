@@ -9,12 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
+
+#include "scratch_package.hpp"
 
 namespace quillon::faults {
 namespace {
 
 Sandbox g_sandbox;
+std::unique_ptr<test::ScratchDir> g_base;  // removed at the end of the run
 
 bool WriteProcFile(const char* path, const std::string& text) {
   const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
@@ -66,11 +70,14 @@ void EnterNamespaces() {
 
 void EnterSandbox() {
   EnterNamespaces();
-  std::string tmpl = (std::filesystem::temp_directory_path() / "quillon-faults-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) throw std::runtime_error(Errno("mkdtemp"));
-  g_sandbox.base = tmpl;
+  g_base = std::make_unique<test::ScratchDir>();
+  g_sandbox.base = g_base->path();
   // Traversable by the unprivileged user of the read-only cases.
   std::filesystem::permissions(g_sandbox.base, std::filesystem::perms(0755));
+}
+
+void LeaveSandbox() {
+  g_base.reset();
 }
 
 const Sandbox& TheSandbox() {

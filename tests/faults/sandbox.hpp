@@ -26,6 +26,8 @@ struct Sandbox {
 // Enters the namespace and makes the scratch root. Call once, first thing
 // in main, while the process has a single thread.
 void EnterSandbox();
+// Removes the scratch root; the mounts go with the process.
+void LeaveSandbox();
 const Sandbox& TheSandbox();
 
 bool CanMount();

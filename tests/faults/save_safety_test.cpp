@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
-#include <thread>
 
 #include "mounts.hpp"
 #include "quillon_run.hpp"
@@ -41,7 +40,7 @@ RunOptions Options(const CaseDir& d, std::string script) {
   o.cwd = d.pkg();
   o.work = d.work();
   o.script = std::move(script);
-  o.binary = QUILLON_UNSANITIZED_BINARY;
+  o.binary = test::UnsanitizedBinary();
   return o;
 }
 
@@ -106,22 +105,23 @@ TEST(SaveSafety, RandomKillsDuringSavesNeverLeaveAPartialFile) {
                                        FloppyDiskInf(1, 2), FloppyDiskInf(0, 2)};
   CaseDir d;
   LinkedDiskInf(d, kFloppyDiskInf);
-  const auto start = std::chrono::steady_clock::now();
   const RunResult full = RunQuillon(Options(d, script));
   ASSERT_EQ(full.status, 3) << full.Describe();
-  const auto length = std::chrono::steady_clock::now() - start;
 
+  // The moment is a point of the program's own progress, its time on the
+  // CPU, up to half of what a whole run takes: a busy machine stretches a
+  // run on the wall clock, not this.
   std::mt19937 random(20261223);
-  std::uniform_int_distribution<std::int64_t> moment(
-      0, std::chrono::duration_cast<std::chrono::microseconds>(length).count() / 2);
+  std::uniform_int_distribution<std::int64_t> moment(0, full.cpu.count() / 2);
   int killed = 0;
   for (int run = 0; run < 100; ++run) {
-    RunOptions o = Options(d, script);
-    o.wait = false;
-    const RunResult started = RunQuillon(o);
-    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-    ::kill(started.pid, SIGKILL);
-    const RunResult r = Finish(o, started.pid);
+    QuillonRun started(Options(d, script));
+    const std::chrono::nanoseconds at(moment(random));
+    ASSERT_TRUE(test::WaitUntil(
+        [&] { return !started.Running() || test::CpuTime(started.pid()) >= at; }, test::kDeadline,
+        "the run to reach its moment", test::WaitOptions::Every(std::chrono::milliseconds(1))));
+    ::kill(started.pid(), SIGKILL);
+    const RunResult r = started.Finish();
     killed += r.status == 128 + SIGKILL;
     const std::string after = ReadFile(d.pkg() / "DISK.INF");
     ASSERT_TRUE(whole.count(after)) << "run " << run << ": " << after;
@@ -149,12 +149,11 @@ TEST(SaveSafety, FileSizeLimitOfZeroKeepsTheFileWithError61) {
       const rlimit none{0, 0};
       if (::setrlimit(RLIMIT_FSIZE, &none) != 0) _exit(125);
     };
-    o.wait = false;
-    const RunResult started = RunQuillon(o);
+    QuillonRun started(o);
     std::string why, text;
-    const bool held = fifo.WaitHeld(started.pid, why) && fifo.Drain(text, why);
-    if (!held) ::kill(started.pid, SIGKILL);
-    const RunResult r = Finish(o, started.pid);
+    const bool held = fifo.WaitHeld(started.pid(), why) && fifo.Drain(text, why);
+    if (!held) ::kill(started.pid(), SIGKILL);
+    const RunResult r = started.Finish();
     ASSERT_TRUE(held) << why << "\n" << r.Describe();
     const std::optional<Screen> error = Screen::Parse(text);
     ASSERT_TRUE(error);
@@ -215,16 +214,19 @@ TEST(SaveSafety, TwoInstancesSavingAtOnceLeaveAMatchingPair) {
                "-e",
                "inject=rename,renameat,renameat2:delay_exit=100000:when=1"};
     b.work = other.work();
-    a.wait = b.wait = false;
-    const RunResult sa = RunQuillon(a), sb = RunQuillon(b);
+    QuillonRun sa(a), sb(b);
     std::string why, screen;
-    bool held =
-        fifo_a.WaitHeld(sa.pid, why) && fifo_b.WaitHeld(sb.pid, why) && fifo_a.Drain(screen, why);
-    for (int i = 0; held && i < 10000 && ReadFile(d.pkg() / "DISK.INF") == kFloppyDiskInf; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    held = held && fifo_b.Drain(screen, why);
-    if (!held) ::kill(sa.pid, SIGKILL), ::kill(sb.pid, SIGKILL);
-    const RunResult ra = Finish(a, sa.pid), rb = Finish(b, sb.pid);
+    bool held = fifo_a.WaitHeld(sa.pid(), why) && fifo_b.WaitHeld(sb.pid(), why) &&
+                fifo_a.Drain(screen, why);
+    // The second is let go as soon as the first has put DISK.INF in place.
+    const auto saved =
+        test::WaitUntil([&] { return ReadFile(d.pkg() / "DISK.INF") != kFloppyDiskInf; },
+                        test::kDeadline, "the first instance to put DISK.INF in place",
+                        test::WaitOptions::Every(std::chrono::milliseconds(1)));
+    if (held && !saved) why = saved.message();
+    held = held && saved && fifo_b.Drain(screen, why);
+    if (!held) ::kill(sa.pid(), SIGKILL), ::kill(sb.pid(), SIGKILL);
+    const RunResult ra = sa.Finish(), rb = sb.Finish();
     ASSERT_TRUE(held) << why;
     ASSERT_EQ(ra.status, 3) << ra.Describe();
     ASSERT_EQ(rb.status, 3) << rb.Describe();
@@ -284,11 +286,13 @@ TEST(SaveSafety, StaleTempFilesGoAndTheWholeModeOwnerAndAttributesStay) {
   // someone else's with a name like them.
   std::set<std::string> names = {"DISK.INF", "HARDDISK.INF"};
   for (int i = 0; i < 20; ++i) {
-    const pid_t child = ::fork();
-    if (child == 0) _exit(0);
-    ASSERT_GT(child, 0);
-    ::waitpid(child, nullptr, 0);
-    const std::string pid = std::to_string(child);
+    test::ChildOptions gone;
+    gone.body = [] { return 0; };
+    gone.in = gone.out = gone.err = test::Stream::Inherit();
+    gone.close_other_fds = false;
+    test::Child child(gone);
+    ASSERT_TRUE(child.WaitForExit().exited);
+    const std::string pid = std::to_string(child.pid());
     WriteFile(d.pkg() / (i % 2 ? ".DISK.INF." + pid + ".a1B2c3" : ".DISK.INF." + pid + ".3.tmp"),
               "half");
   }
@@ -378,20 +382,16 @@ TEST(SaveSafety, AnotherInstancesLockHoldsTheSaveBack) {
   ScreenFifo fifo(d.work() / "held.fifo");
   RunOptions o = Options(
       d, "snapshot " + fifo.path().string() + "\n" + ChangeMonitorScript(d.work() / "after.txt"));
-  o.wait = false;
-  const RunResult started = RunQuillon(o);
+  QuillonRun started(o);
   std::string why, text;
-  ASSERT_TRUE(fifo.WaitHeld(started.pid, why) && fifo.Drain(text, why)) << why;
+  ASSERT_TRUE(fifo.WaitHeld(started.pid(), why) && fifo.Drain(text, why)) << why;
   // Blocked in flock (the system call number shows in /proc).
-  bool waiting = false;
-  for (int i = 0; i < 2000 && !waiting; ++i) {
-    const std::string call = ReadFile("/proc/" + std::to_string(started.pid) + "/syscall");
-    waiting = call.rfind(std::to_string(SYS_flock) + " ", 0) == 0;
-    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const auto waiting =
+      test::WaitUntil([&] { return test::WaitingInSyscall(started.pid()) == SYS_flock; },
+                      test::kDeadline, "the save to wait in flock");
   const std::string during = ReadFile(d.pkg() / "DISK.INF");
   ::close(dir);
-  const RunResult r = Finish(o, started.pid);
+  const RunResult r = started.Finish();
   EXPECT_TRUE(waiting) << "the save did not wait for the lock";
   EXPECT_EQ(during, kFloppyDiskInf);
   EXPECT_EQ(r.status, 3) << r.Describe();

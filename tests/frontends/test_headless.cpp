@@ -120,7 +120,7 @@ TEST(HeadlessFrontEnd, RelativeTimesStopAtTheLatestTimeInsteadOfOverflowing) {
 }
 
 TEST(Script, FilesAreReadUpTo16Megabytes) {
-  test::ScratchDir dir;
+  test::ScratchDir dir{test::ScratchDir::Enter::kYes};
   const std::string comment = "# " + std::string(16 * 1024 * 1024 - 3, 'x') + "\n";
   dir.Write("ok.script", comment);
   EXPECT_TRUE(LoadScript((dir.path() / "ok.script").string()).empty());

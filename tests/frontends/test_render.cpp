@@ -183,7 +183,7 @@ std::string DecodeWithPython(const std::string& png, const std::string& out) {
 }
 
 TEST(Png, DecodesToTheSamePixels) {
-  test::ScratchDir dir;
+  test::ScratchDir dir{test::ScratchDir::Enter::kYes};
   std::mt19937 rng(7);
   // A rendered screen (long repeats), pure noise (literals of every value),
   // and the smallest picture.

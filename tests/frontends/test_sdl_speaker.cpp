@@ -58,7 +58,7 @@ double MainFrequency(const std::int16_t* x, std::size_t n, double lo, double hi)
 }
 
 TEST(SdlSpeaker, OneClickIsASquareWaveOfNote84ThenSilence) {
-  test::ScratchDir dir;
+  test::ScratchDir dir{test::ScratchDir::Enter::kYes};
   const std::string file = (dir.path() / "speaker.raw").string();
   ScopedEnv driver("SDL_AUDIODRIVER", "disk");
   ScopedEnv out("SDL_DISKAUDIOFILE", file);
@@ -103,7 +103,7 @@ TEST(SdlSpeaker, OneClickIsASquareWaveOfNote84ThenSilence) {
 }
 
 TEST(SdlSpeaker, EachToneStartsAtTheSampleOfItsTime) {
-  test::ScratchDir dir;
+  test::ScratchDir dir{test::ScratchDir::Enter::kYes};
   const std::string file = (dir.path() / "speaker.raw").string();
   ScopedEnv driver("SDL_AUDIODRIVER", "disk");
   ScopedEnv out("SDL_DISKAUDIOFILE", file);

@@ -26,7 +26,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 TEST(WavFile, EveryToneLeavesAValidFileUpToItsEnd) {
-  test::ScratchDir dir;
+  test::ScratchDir dir{test::ScratchDir::Enter::kYes};
   const std::string path = (dir.path() / "out.wav").string();
   std::string error;
   auto wav = WavFile::Create(path, error);

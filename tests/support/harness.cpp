@@ -3,45 +3,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "app/frontend_kind.hpp"
 #include "program/main_flow.hpp"
 
 namespace quillon::test {
-
-ScratchDir::ScratchDir() : old_cwd_(std::filesystem::current_path()) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "quillon-test-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-  std::filesystem::current_path(path_);
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  std::filesystem::current_path(old_cwd_, ec);
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(path_, ec);
-}
-
-void ScratchDir::Write(const std::string& name, std::string_view bytes) const {
-  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ScratchDir::Read(const std::string& name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool ScratchDir::Exists(const std::string& name) const {
-  return std::filesystem::exists(std::filesystem::symlink_status(path_ / name));
-}
 
 namespace {
 

@@ -11,30 +11,17 @@
 #include "frontends/headless/headless.hpp"
 #include "menu/menu_state.hpp"
 #include "pc/machine.hpp"
+#include "scratch_package.hpp"
 #include "screens/program.hpp"
 #include "services/runtime.hpp"
 
 namespace quillon::test {
 
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  const std::filesystem::path& path() const { return path_; }
-  void Write(const std::string& name, std::string_view bytes) const;
-  std::string Read(const std::string& name) const;
-  bool Exists(const std::string& name) const;
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path old_cwd_;
-};
-
 struct Harness {
   // script: headless script text; mouse: install the mouse driver.
   explicit Harness(std::string_view script = "", std::string tail = "", bool mouse = true);
 
-  ScratchDir dir;
+  ScratchDir dir{ScratchDir::Enter::kYes};
   Session session;
   pc::VirtualClock& clock;
   pc::Machine& machine;

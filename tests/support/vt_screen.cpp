@@ -2,7 +2,7 @@
 
 #include "pc/cp437.hpp"
 
-namespace quillon::e2e {
+namespace quillon::test {
 
 VtScreen::VtScreen(int rows, int cols, std::function<void(std::string_view)> write)
     : rows_(rows), cols_(cols), write_(std::move(write)) {
@@ -105,4 +105,4 @@ void VtScreen::OnOutput(const char* s, size_t len, void* user) {
   static_cast<VtScreen*>(user)->write_(std::string_view(s, len));
 }
 
-}  // namespace quillon::e2e
+}  // namespace quillon::test

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillon::e2e {
+namespace quillon::test {
 
 struct ScreenCell {
   std::string text;  // UTF-8, " " for an empty cell
@@ -67,4 +67,4 @@ class VtScreen {
   int cursor_row_ = 0, cursor_col_ = 0;
 };
 
-}  // namespace quillon::e2e
+}  // namespace quillon::test

@@ -1,35 +1,28 @@
 // A program run on a pseudo-terminal whose other side is a VtScreen: the
-// end-to-end tests see the real binary as a user at a terminal would.
+// tests see the real binary as a user at a terminal would. Its output is
+// drained into the screen while a test waits for text to appear, keys go in
+// as the terminal would send them, and at the end the terminal can be
+// checked to be as it was before (modes, alternate screen, cursor, mouse).
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 #include <termios.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "child.hpp"
 #include "vt_screen.hpp"
+#include "wait.hpp"
 
-namespace quillon::e2e {
-
-using namespace std::chrono_literals;
-
-// A fresh copy of a directory, removed again at the end.
-class ScratchCopy {
- public:
-  explicit ScratchCopy(const std::filesystem::path& from);
-  ~ScratchCopy();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+namespace quillon::test {
 
 // Opens a pseudo-terminal of rows x cols set up as a UTF-8 terminal, the
 // master side non-blocking and both sides closed on exec; the modes it
@@ -46,8 +39,9 @@ class PtyProcess {
     // Run the program as a job of a small shell on the terminal, so that it
     // can be stopped (Ctrl+Z) and continued as under a real shell.
     bool job_control = false;
-    // Environment after the defaults (TERM, LC_ALL=C.UTF-8): a name with a
-    // value sets it, a name alone ("TERM") unsets it.
+    // Environment after the defaults (TERM, LC_ALL=C.UTF-8, no LINES,
+    // COLUMNS, DISPLAY or WAYLAND_DISPLAY): a name with a value sets it, a
+    // name alone ("TERM") unsets it.
     std::vector<std::string> env;
     // Make the terminal the program's controlling terminal (else it only
     // has it open, as under setsid, and no hang-up signal comes).
@@ -65,21 +59,24 @@ class PtyProcess {
 
   VtScreen& screen() { return screen_; }
 
-  // Feeds the program's output to the screen until done() holds (true) or
-  // the time is up (false).
-  bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+  // Feeds the program's output to the screen until done() holds or the
+  // deadline has passed; the failure names what and shows the screen.
+  ::testing::AssertionResult WaitUntil(const std::function<bool()>& done,
+                                       std::chrono::milliseconds deadline = kDeadline,
+                                       std::string_view what = "the condition");
   // Text at a place of the screen (rows and columns from 0).
-  bool WaitForText(int row, int col, std::string_view text,
-                   std::chrono::milliseconds timeout = 15s);
-  // Feeds output until none has come for quiet.
-  void WaitQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout = 10s);
-  // The exit status (128 + signal when killed), or nullopt on timeout.
-  std::optional<int> WaitForExit(std::chrono::milliseconds timeout = 10s);
+  ::testing::AssertionResult WaitForText(int row, int col, std::string_view text,
+                                         std::chrono::milliseconds deadline = kDeadline);
+  // Feeds output until none has come for quiet (or the deadline).
+  void WaitQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds deadline = 10s);
+  // The exit status (128 + signal when killed), or nullopt when the
+  // program still runs at the deadline.
+  std::optional<int> WaitForExit(std::chrono::milliseconds deadline = kDeadline);
 
-  // With job control: true once the program has stopped; the shell then
-  // holds the terminal until Continue() puts the program back in the
-  // foreground and continues it.
-  bool WaitForStop(std::chrono::milliseconds timeout = 10s);
+  // With job control: once the program has stopped; the shell then holds
+  // the terminal until Continue() puts the program back in the foreground
+  // and continues it.
+  ::testing::AssertionResult WaitForStop(std::chrono::milliseconds deadline = kDeadline);
   void Continue();
 
   // Bytes as if typed.
@@ -92,26 +89,29 @@ class PtyProcess {
   // The terminal modes of the pseudo-terminal now, and before the program ran.
   termios Modes() const;
   const termios& initial_modes() const { return initial_modes_; }
+  // The terminal as it was before the program: its modes, the normal
+  // screen, the cursor shown, no mouse reports.
+  ::testing::AssertionResult TerminalRestored();
   std::size_t bytes_received() const { return bytes_; }
   // Everything the program has written so far.
   const std::string& received() const { return received_; }
   // The program's process (also under job control).
   pid_t pid() const { return program_pid_; }
-  bool exited() const { return exited_; }
+  bool exited();
+  // For a failure message: the command, how it ended, the last screen.
+  std::string Describe();
 
  private:
   // Reads what is there, waiting at most timeout for the first byte.
   bool ReadSome(std::chrono::milliseconds timeout);
-  void Reap(bool block);
 
+  std::vector<std::string> args_;
   int master_ = -1;
-  int slave_ = -1;  // kept open, so the modes outlive the program
-  pid_t pid_ = -1;  // the child: the program, or the shell it runs under
+  int slave_ = -1;                // kept open, so the modes outlive the program
+  std::unique_ptr<Child> child_;  // the program, or the shell it runs under
   pid_t program_pid_ = -1;
   int report_fd_ = -1;   // job control: the shell tells of stops
   int control_fd_ = -1;  // job control: a byte continues the program
-  bool exited_ = false;
-  int status_ = 0;
   std::size_t bytes_ = 0;
   std::string received_;
   termios initial_modes_{};
@@ -119,4 +119,4 @@ class PtyProcess {
   VtScreen screen_;
 };
 
-}  // namespace quillon::e2e
+}  // namespace quillon::test

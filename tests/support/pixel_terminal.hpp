@@ -13,7 +13,7 @@
 
 #include "vt_screen.hpp"
 
-namespace quillon::e2e {
+namespace quillon::test {
 
 class PixelTerminal {
  public:
@@ -66,4 +66,4 @@ class PixelTerminal {
   int questions_ = 0;
 };
 
-}  // namespace quillon::e2e
+}  // namespace quillon::test

@@ -5,7 +5,7 @@
 
 #include "sixel_decoder.hpp"
 
-namespace quillon::e2e {
+namespace quillon::test {
 
 namespace {
 
@@ -113,7 +113,7 @@ void PixelTerminal::Erase(int row, int col0, int col1) {
 
 void PixelTerminal::Sixel(std::string_view seq) {
   const int row = vt_.cursor_row(), col = vt_.cursor_col();
-  const auto img = test::DecodeSixel(seq.substr(2, seq.size() - 4));
+  const auto img = DecodeSixel(seq.substr(2, seq.size() - 4));
   if (!img) {
     faults_.push_back("not a sixel image at " + std::to_string(row) + "," + std::to_string(col));
     return;
@@ -121,7 +121,7 @@ void PixelTerminal::Sixel(std::string_view seq) {
   images_.push_back(Placed{row, col, img->width, img->height, seq.size()});
   for (int y = 0; y < img->height; ++y) {
     for (int x = 0; x < img->width; ++x) {
-      if (img->at(x, y) == test::kUnpainted) continue;
+      if (img->at(x, y) == kUnpainted) continue;
       const int px = col * o_.cell_width + x, py = row * o_.cell_height + y;
       if (px >= width_ || py >= height_) {
         faults_.push_back("painted off the screen at " + std::to_string(row) + "," +
@@ -133,4 +133,4 @@ void PixelTerminal::Sixel(std::string_view seq) {
   }
 }
 
-}  // namespace quillon::e2e
+}  // namespace quillon::test

@@ -1,0 +1,29 @@
+#include "scoped_env.hpp"
+
+#include <cstdlib>
+
+namespace quillon::test {
+
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) old_ = old;
+  if (value) {
+    setenv(name_.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (old_) {
+    setenv(name_.c_str(), old_->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
+ScopedEnv ScopedEnv::Appended(std::string name, const std::string& more) {
+  const char* now = std::getenv(name.c_str());
+  return ScopedEnv(std::move(name), std::string(now ? now : "") + more);
+}
+
+}  // namespace quillon::test
