@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,13 +14,15 @@
 #include "frontends/common/png.hpp"
 #include "pc/font.hpp"
 #include "quillon_run.hpp"
+#include "wait.hpp"
+#include "x_server.hpp"
 #include "x_session.hpp"
 
 namespace quillon::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 constexpr const char* kTitle = "quillon-in-a-terminal";
 
@@ -48,11 +49,6 @@ const TerminalCase kTerminals[] = {
      0},
 };
 
-// Tries fn until it holds or the time is up.
-bool Eventually(const std::function<bool()>& fn, std::chrono::seconds timeout) {
-  return PollUntil(fn, timeout, std::chrono::milliseconds(200));
-}
-
 class RealTerminal : public ::testing::TestWithParam<TerminalCase> {};
 
 TEST_P(RealTerminal, ShowsTheTitleInTruePixelsAndTheMenuWithoutIt) {
@@ -62,21 +58,21 @@ TEST_P(RealTerminal, ShowsTheTitleInTruePixelsAndTheMenuWithoutIt) {
   ASSERT_FALSE(server.display().empty()) << server.error();
   XSession x(server.display().c_str());
   ASSERT_TRUE(x.ok()) << "no connection to " << server.display();
-  Package package;
+  test::ScratchPackage package;
   const auto emulator = StartQuillon(package, {.args = {"--display=terminal", "--no-sound"},
                                                .display = server.display(),
                                                .terminal = t.args,
-                                               .env = {{"LIBGL_ALWAYS_SOFTWARE", "1"}}});
+                                               .env = {"LIBGL_ALWAYS_SOFTWARE=1"}});
   std::optional<Window> w;
-  Eventually(
+  const testing::AssertionResult mapped = test::WaitUntil(
       [&] {
         w = x.Find(kTitle);
-        return w.has_value() || !emulator->running();
+        return w.has_value() || !emulator->Running();
       },
-      std::chrono::seconds(60));
-  if (!w && !emulator->running())
+      60s, "the window of " + std::string(t.name));
+  if (!w && !emulator->Running())
     GTEST_SKIP() << t.name << " cannot run here: " << emulator->Describe();
-  ASSERT_TRUE(w) << "waited 60 s for the window of " << t.name << "; " << emulator->Describe();
+  ASSERT_TRUE(mapped) << emulator->Describe();
   // The text area: 80 x 25 cells inside the border.
   const Geometry g = x.GeometryOf(*w);
   const int b = t.border;
@@ -107,16 +103,15 @@ TEST_P(RealTerminal, ShowsTheTitleInTruePixelsAndTheMenuWithoutIt) {
     }
     return true;
   };
-  const bool title = Eventually(
+  const testing::AssertionResult title = test::WaitUntil(
       [&] {
         shot = x.Grab(*w);
         return shot.width == g.w && text_is(20, 22, "(c) 1991 Tinkerwell. All rights kept.");
       },
-      std::chrono::seconds(90));
+      90s, "the title in true pixels", test::WaitOptions::Every(200ms));
   const fs::path png = fs::path(QUILLON_BUILD_DIR) / (std::string(t.name) + "-title.png");
   frontends::WritePng(shot, png.string());
-  ASSERT_TRUE(title) << "waited 90 s for the title in pixels; the last screenshot is " << png
-                     << "; " << emulator->Describe();
+  ASSERT_TRUE(title) << "the last screenshot: " << png << "\n" << emulator->Describe();
   EXPECT_TRUE(text_is(0, 5, "Tinkerwell Software"));
   EXPECT_TRUE(text_is(6, 36, "Quillon!"));
   EXPECT_TRUE(text_is(9, 33, " Tinkerwell"));
@@ -126,7 +121,7 @@ TEST_P(RealTerminal, ShowsTheTitleInTruePixelsAndTheMenuWithoutIt) {
   EXPECT_TRUE(lit(350, 90) && lit(325, 116) && lit(359, 101) && lit(342, 115));
 
   // The menu: the logo's top edge, on a row the menu leaves blank, gone.
-  const bool menu = Eventually(
+  const testing::AssertionResult menu = test::WaitUntil(
       [&] {
         shot = x.Grab(*w);
         int edge = 0;
@@ -141,11 +136,10 @@ TEST_P(RealTerminal, ShowsTheTitleInTruePixelsAndTheMenuWithoutIt) {
         }
         return frame && edge == 0;
       },
-      std::chrono::seconds(60));
+      60s, "the menu without the picture", test::WaitOptions::Every(200ms));
   const fs::path menu_png = fs::path(QUILLON_BUILD_DIR) / (std::string(t.name) + "-menu.png");
   frontends::WritePng(shot, menu_png.string());
-  EXPECT_TRUE(menu) << "waited 60 s for the menu without the picture; the last screenshot is "
-                    << menu_png << "; " << emulator->Describe();
+  EXPECT_TRUE(menu) << "the last screenshot: " << menu_png << "\n" << emulator->Describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, RealTerminal, ::testing::ValuesIn(kTerminals),

@@ -1,45 +1,39 @@
 #include "quillon_run.hpp"
 
-#include <stdlib.h>
-
 #include <cstdlib>
-#include <fstream>
-#include <stdexcept>
 
 namespace quillon::e2e {
 
-namespace fs = std::filesystem;
-
-Package::Package() {
-  std::string tmpl = (fs::temp_directory_path() / "quillon-window-XXXXXX").string();
-  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  dir_ = tmpl;
-  fs::copy(fs::path(QUILLON_SOURCE_DIR) / "demo", dir_, fs::copy_options::recursive);
+test::ChildOptions Tool(std::vector<std::string> argv, std::vector<std::string> env) {
+  test::ChildOptions o;
+  o.argv = std::move(argv);
+  o.search_path = true;
+  o.env = std::move(env);
+  return o;
 }
 
-Package::~Package() {
-  std::error_code ec;
-  fs::remove_all(dir_, ec);
+test::WaitOptions Describing(std::function<std::string()> describe,
+                             std::chrono::milliseconds poll) {
+  test::WaitOptions o = test::WaitOptions::Every(poll);
+  o.describe = std::move(describe);
+  return o;
 }
 
-void Package::Write(const std::string& name, const std::string& bytes) const {
-  std::ofstream(dir_ / name, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::unique_ptr<Child> StartQuillon(const Package& package, QuillonRun run) {
-  Launch launch;
-  launch.argv = run.terminal;
-  launch.argv.push_back(run.binary);
-  launch.argv.insert(launch.argv.end(), run.args.begin(), run.args.end());
-  launch.cwd = package.dir();
-  if (!run.display.empty()) launch.env.emplace_back("DISPLAY", run.display);
+std::unique_ptr<test::Child> StartQuillon(const test::ScratchPackage& package, QuillonRun run) {
+  test::ChildOptions o;
+  o.argv = run.terminal;
+  o.argv.push_back(run.binary);
+  o.argv.insert(o.argv.end(), run.args.begin(), run.args.end());
+  o.search_path = !run.terminal.empty();
+  o.cwd = package.path();
+  if (!run.display.empty()) o.env.push_back("DISPLAY=" + run.display);
   // SDL's system libraries leak a little at exit in code SDL has unloaded by
   // then, where no suppression can name it; the sanitizers still check every
   // access.
   const char* asan = std::getenv("ASAN_OPTIONS");
-  launch.env.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
-  for (auto& e : run.env) launch.env.push_back(std::move(e));
-  return std::make_unique<Child>(std::move(launch));
+  o.env.push_back("ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0");
+  o.env.insert(o.env.end(), run.env.begin(), run.env.end());
+  return std::make_unique<test::Child>(std::move(o));
 }
 
 }  // namespace quillon::e2e

@@ -1,32 +1,18 @@
-// The program as the window tests run it: in a fresh copy of the demo
+// The program as the window tests run it: in a scratch copy of the demo
 // package, on a display, straight or inside a terminal emulator.
 #pragma once
 
-#include <filesystem>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "child.hpp"
+#include "scratch_package.hpp"
+#include "wait.hpp"
 
 namespace quillon::e2e {
-
-// A fresh copy of the demo package in a scratch directory, removed with the
-// object.
-class Package {
- public:
-  Package();
-  ~Package();
-  Package(const Package&) = delete;
-  Package& operator=(const Package&) = delete;
-  const std::filesystem::path& dir() const { return dir_; }
-  std::string Read(const std::string& name) const { return ReadFile(dir_ / name); }
-  void Write(const std::string& name, const std::string& bytes) const;
-
- private:
-  std::filesystem::path dir_;
-};
 
 struct QuillonRun {
   // The program's command line after its name.
@@ -34,17 +20,25 @@ struct QuillonRun {
   // DISPLAY for the run; the test's own when empty.
   std::string display{};
   // The program to run: the one built here, or a copy of it.
-  std::string binary = QUILLON_BINARY;
+  std::string binary = test::QuillonBinary();
   // A terminal emulator's command that runs the program (its words up to
-  // and with "-e"); empty to run it straight.
+  // and with "-e"), searched in PATH; empty to run the program straight.
   std::vector<std::string> terminal{};
-  // More of the environment.
-  std::vector<std::pair<std::string, std::string>> env{};
+  // More of the environment, "NAME=VALUE".
+  std::vector<std::string> env{};
 };
 
+// Another program the tests run (Xvfb, openbox, xdotool, a decoder),
+// searched in PATH, with more of the environment.
+test::ChildOptions Tool(std::vector<std::string> argv, std::vector<std::string> env = {});
+
+// A wait's options: what its failure message adds, and how often it looks.
+test::WaitOptions Describing(std::function<std::string()> describe,
+                             std::chrono::milliseconds poll = std::chrono::milliseconds(20));
+
 // Starts the program in the package's directory, its standard output and
-// error (or the emulator's) in stdout.txt and stderr.txt there. Every window
-// test starts the program here.
-std::unique_ptr<Child> StartQuillon(const Package& package, QuillonRun run);
+// error (or the emulator's) captured. Every window test starts the program
+// here.
+std::unique_ptr<test::Child> StartQuillon(const test::ScratchPackage& package, QuillonRun run);
 
 }  // namespace quillon::e2e

@@ -31,12 +31,18 @@
 #include <tuple>
 #include <vector>
 
+#include "files.hpp"
 #include "frontends/common/picture.hpp"
 #include "frontends/common/png.hpp"
 #include "frontends/window/picture_scale.hpp"
 #include "quillon_run.hpp"
+#include "wait.hpp"
 #include "window_waits.hpp"
+#include "x_server.hpp"
 #include "x_session.hpp"
+
+// Xlib's macro, in the way of the children's Status().
+#undef Status
 
 namespace quillon::e2e {
 namespace {
@@ -49,19 +55,15 @@ using std::chrono::seconds;
 // cannot be read.
 frontends::Image ReadPng(const fs::path& png) {
   const fs::path rgb = png.string() + ".rgb";
-  Child decode(
-      Launch{.argv = {"python3", std::string(QUILLON_SOURCE_DIR) + "/tests/tools/png_to_rgb.py",
-                      png.string(), rgb.string()},
-             .stdout_file = png.string() + ".out",
-             .stderr_file = png.string() + ".err"});
+  const test::ChildResult r = test::RunChild(
+      Tool({"python3", std::string(QUILLON_SOURCE_DIR) + "/tests/tools/png_to_rgb.py", png.string(),
+            rgb.string()}));
   frontends::Image img;
-  if (decode.WaitExit(seconds(60)) != 0) {
-    ADD_FAILURE() << "cannot decode " << png << ": " << decode.Describe();
-    return img;
-  }
-  if (std::sscanf(decode.Stdout().c_str(), "ok %d %d", &img.width, &img.height) != 2)
+  if (r.Status() != 0 || std::sscanf(r.out.c_str(), "ok %d %d", &img.width, &img.height) != 2) {
+    ADD_FAILURE() << "cannot decode " << png << ": " << r.Describe();
     return frontends::Image{};
-  const std::string bytes = ReadFile(rgb);
+  }
+  const std::string bytes = test::ReadFile(rgb);
   img.rgb.assign(bytes.begin(), bytes.end());
   return img;
 }
@@ -120,23 +122,18 @@ class OnXServer : public testing::Test {
 
   const std::string& display() const { return display_; }
   XSession& x() { return *x_; }
-  std::unique_ptr<Child> Start(const Package& p, std::vector<std::string> args,
-                               const std::string& binary = QUILLON_BINARY) {
+  std::unique_ptr<test::Child> Start(const test::ScratchPackage& p, std::vector<std::string> args,
+                                     const std::string& binary = test::QuillonBinary()) {
     return StartQuillon(p, {.args = std::move(args), .display = display_, .binary = binary});
   }
   // xdotool on this display, to its end.
   testing::AssertionResult Xdotool(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
-    const fs::path out =
-        fs::temp_directory_path() / ("quillon-xdotool-" + std::to_string(getpid()));
-    Child c(Launch{.argv = std::move(args),
-                   .env = {{"DISPLAY", display_}},
-                   .stdout_file = out.string() + ".out",
-                   .stderr_file = out.string() + ".err"});
-    if (c.WaitExit(seconds(60)) == 0) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << c.Describe();
+    const test::ChildResult r = test::RunChild(Tool(std::move(args), {"DISPLAY=" + display_}));
+    if (r.Status() == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << r.Describe();
   }
-  Window WaitForWindow(Child& q) { return e2e::WaitForWindow(x(), q); }
+  Window WaitForWindow(test::Child& q) { return e2e::WaitForWindow(x(), q); }
 
   std::optional<XServer> server_;
   std::optional<XSession> x_;
@@ -159,23 +156,26 @@ void MenuCursor(frontends::Image& img) {
   InvertCell(img, 5, 21);
 }
 
-// The pointer moved onto a place of the root window, again as a user
-// would, until the window shows the picture (SDL puts the pointer back
-// where it was at a time of its own after some changes of the window).
+// The pointer moved onto a place of the root window, and again each
+// second as a user would, until the window shows the picture (SDL puts the
+// pointer back where it was at a time of its own after some changes of the
+// window). at(i) is the place for the i-th move.
 testing::AssertionResult PointAtUntilShown(XSession& x, Window w, const frontends::Image& picture,
-                                           Child& q,
+                                           test::Child& q,
                                            const std::function<std::pair<int, int>(int)>& at,
                                            const std::string& save,
                                            const std::function<void(frontends::Image&)>& adjust,
                                            window::Scaling scaling = window::Scaling::kFit) {
-  testing::AssertionResult shown = testing::AssertionFailure();
-  const auto end = Clock::now() + seconds(60);
-  for (int i = 0; !shown && Clock::now() < end; ++i) {
-    const auto [px, py] = at(i);
+  int moves = 0;
+  std::chrono::steady_clock::time_point last;
+  const auto move = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    if (moves > 0 && now - last < seconds(1)) return;
+    const auto [px, py] = at(moves++);
     x.MovePointer(px, py);
-    shown = WaitForPicture(x, w, picture, seconds(1), q, save, adjust, scaling);
-  }
-  return shown;
+    last = now;
+  };
+  return WaitForPicture(x, w, picture, seconds(60), q, save, adjust, scaling, move);
 }
 
 // The headless pictures of the finished title (inside the final 2-second
@@ -185,13 +185,13 @@ struct References {
 };
 
 References HeadlessReferences() {
-  Package p;
+  test::ScratchPackage p;
   p.Write("script.txt", "@20 snapshot title.png\n");
   const auto q = StartQuillon(
       p, {.args = {"--display=headless", "--script=script.txt", "--snapshot=menu.png"}});
-  const std::optional<int> status = q->WaitExit(seconds(120));
+  const std::optional<int> status = q->WaitForExit(seconds(120)).Status();
   EXPECT_EQ(status, 3) << q->Describe();  // the script ended at the menu
-  return References{ReadPng(p.dir() / "title.png"), ReadPng(p.dir() / "menu.png")};
+  return References{ReadPng(p.path() / "title.png"), ReadPng(p.path() / "menu.png")};
 }
 
 TEST_F(WindowTest, ScreenshotsOfTitleAndMenuEqualTheHeadlessPictures) {
@@ -200,7 +200,7 @@ TEST_F(WindowTest, ScreenshotsOfTitleAndMenuEqualTheHeadlessPictures) {
   ASSERT_EQ(ref.menu.width, 640);
   ASSERT_NE(ref.title.rgb, ref.menu.rgb);
 
-  Package p;
+  test::ScratchPackage p;
   const auto q = Start(p, {"--display=window", "--no-sound"});
   const Window w = WaitForWindow(*q);
   ASSERT_NE(w, 0u);
@@ -212,12 +212,12 @@ TEST_F(WindowTest, ScreenshotsOfTitleAndMenuEqualTheHeadlessPictures) {
   EXPECT_TRUE(WaitForPicture(x(), w, ref.menu, seconds(30), *q, "window-menu.png", MenuCursor))
       << "the menu never showed";
   x().RequestClose(w);
-  EXPECT_EQ(q->WaitExit(seconds(30)), 0) << q->Describe();
+  EXPECT_EQ(q->WaitForExit(seconds(30)).Status(), 0) << q->Describe();
 }
 
 TEST_F(WindowTest, ClickOnItemThreeChoosesIt) {
   const References ref = HeadlessReferences();
-  Package p;
+  test::ScratchPackage p;
   const auto q = Start(p, {"--display=window", "--no-sound"});
   const Window w = WaitForWindow(*q);
   ASSERT_NE(w, 0u);
@@ -233,10 +233,10 @@ TEST_F(WindowTest, ClickOnItemThreeChoosesIt) {
   const int cx = area.x + (44 * 8 + 4) * area.w / 640;
   const int cy = area.y + (11 * 16 + 8) * area.h / 400;
   x().Click(w, cx, cy, 1);
-  const std::optional<int> status = q->WaitExit(seconds(60));
+  const std::optional<int> status = q->WaitForExit(seconds(60)).Status();
   EXPECT_EQ(status, 0) << q->Describe();
-  EXPECT_NE(q->Stdout().find("Orbanth Guides module started"), std::string::npos)
-      << "stdout: " << q->Stdout() << "\n"
+  EXPECT_NE(q->out().find("Orbanth Guides module started"), std::string::npos)
+      << "stdout: " << q->out() << "\n"
       << q->Describe();
   EXPECT_FALSE(x().Find("Quillon")) << "the window outlived the program";
 }
@@ -244,7 +244,7 @@ TEST_F(WindowTest, ClickOnItemThreeChoosesIt) {
 TEST_F(WindowTest, ResizedAndFullScreenWindowsKeepTheScaledPicture) {
   const References ref = HeadlessReferences();
   ASSERT_EQ(ref.menu.width, 640);
-  Package p;
+  test::ScratchPackage p;
   const auto q = Start(p, {"--display=window", "--no-sound"});
   const Window w = WaitForWindow(*q);
   ASSERT_NE(w, 0u);
@@ -291,19 +291,19 @@ TEST_F(WindowTest, ResizedAndFullScreenWindowsKeepTheScaledPicture) {
   x().Key(w, XK_Return, XK_Alt_L);
   EXPECT_EQ(x().NextFullScreenRequest(w, seconds(30)), std::optional<bool>(false));
   // Alt+Enter took no key of the menu: the program is still there.
-  EXPECT_TRUE(q->running()) << q->Describe();
+  EXPECT_TRUE(q->Running()) << q->Describe();
 }
 
 TEST_F(WindowTest, CloseButtonEndsTheProgramCleanly) {
-  Package p;
+  test::ScratchPackage p;
   const auto q = Start(p, {"--display=window", "--no-sound"});
   const Window w = WaitForWindow(*q);
   ASSERT_NE(w, 0u);
   // Closed in the middle of the title, while it types.
   ASSERT_TRUE(WaitForFirstLetter(x(), w, *q));
   x().RequestClose(w);
-  EXPECT_EQ(q->WaitExit(seconds(30)), 0) << q->Describe();
-  EXPECT_EQ(q->Stderr(), "");
+  EXPECT_EQ(q->WaitForExit(seconds(30)).Status(), 0) << q->Describe();
+  EXPECT_EQ(q->err(), "");
   EXPECT_FALSE(x().Find("Quillon"));
 }
 
@@ -321,7 +321,7 @@ class WindowFirstSize : public WindowTest, public testing::WithParamInterface<Fi
 
 TEST_P(WindowFirstSize, ScaleSetsTheFirstSizeAndIntegerScalingKeepsWholeMultiples) {
   const FirstSize& c = GetParam();
-  Package p;
+  test::ScratchPackage p;
   std::vector<std::string> args = {"--display=window", "--no-sound"};
   args.insert(args.end(), c.args.begin(), c.args.end());
   const auto q = Start(p, args);
@@ -350,7 +350,7 @@ TEST_P(WindowFirstSize, ScaleSetsTheFirstSizeAndIntegerScalingKeepsWholeMultiple
         << "not 640 x 480 in a 1000 x 700 window";
   }
   x().RequestClose(w);
-  EXPECT_EQ(q->WaitExit(seconds(30)), 0) << q->Describe();
+  EXPECT_EQ(q->WaitForExit(seconds(30)).Status(), 0) << q->Describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -365,21 +365,21 @@ INSTANTIATE_TEST_SUITE_P(
 class SharedDesktopTest : public OnXServer {
  protected:
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(UseShared()); }
-  Window WaitForOwnWindow(Child& q) { return e2e::WaitForWindow(x(), q, true); }
+  Window WaitForOwnWindow(test::Child& q) { return e2e::WaitForWindow(x(), q, true); }
 };
 
 class SharedDesktopSignal : public SharedDesktopTest, public testing::WithParamInterface<int> {};
 
 TEST_P(SharedDesktopSignal, InterruptTerminateAndHangUpCloseTheWindowAndEndTheProgram) {
   const int sig = GetParam();
-  Package p;
+  test::ScratchPackage p;
   const auto q = Start(p, {"--display=window", "--no-sound"});
   const Window w = WaitForOwnWindow(*q);
   ASSERT_NE(w, 0u);
   q->Signal(sig);
-  EXPECT_EQ(q->WaitExit(seconds(60)), 128 + sig) << q->Describe();
+  EXPECT_EQ(q->WaitForExit(seconds(60)).Status(), 128 + sig) << q->Describe();
   // The program exited with that status, rather than dying of the signal.
-  EXPECT_FALSE(q->killed());
+  EXPECT_TRUE(q->status()->exited);
   EXPECT_FALSE(x().Find("Quillon", q->pid())) << "the window outlived the program";
 }
 
@@ -393,39 +393,39 @@ INSTANTIATE_TEST_SUITE_P(Signals, SharedDesktopSignal, testing::Values(SIGINT, S
 // The window comes from a plugin beside the program; a program copied away
 // from it says why it cannot open one.
 TEST_F(SharedDesktopTest, WithoutItsPluginTheProgramSaysWhyItOpensNoWindow) {
-  Package p;
-  const fs::path alone = p.dir() / "quillon-alone";
-  fs::copy_file(QUILLON_BINARY, alone);
+  test::ScratchPackage p;
+  const fs::path alone = p.path() / "quillon-alone";
+  fs::copy_file(test::QuillonBinary(), alone);
   const auto q = Start(p, {"--display=window", "--no-sound"}, alone.string());
-  EXPECT_EQ(q->WaitExit(seconds(60)), 2) << q->Describe();
+  EXPECT_EQ(q->WaitForExit(seconds(60)).Status(), 2) << q->Describe();
   EXPECT_NE(
-      q->Stderr().find("cannot open a window: libquillon_sdl.so is neither in " + p.dir().string()),
+      q->err().find("cannot open a window: libquillon_sdl.so is neither in " + p.path().string()),
       std::string::npos)
-      << q->Stderr();
+      << q->err();
   EXPECT_FALSE(x().Find("Quillon", q->pid()));
 }
 
 TEST_F(SharedDesktopTest, WindowCarriesTheProjectIcon) {
   const std::string file =
-      ReadFile(fs::path(QUILLON_SOURCE_DIR) / "packaging/icons/48x48/quillon.png");
+      test::ReadFile(fs::path(QUILLON_SOURCE_DIR) / "packaging/icons/48x48/quillon.png");
   const std::vector<std::uint8_t> png(file.begin(), file.end());
   frontends::RgbaImage icon;
   std::string error;
   ASSERT_TRUE(frontends::DecodePng(png, icon, error)) << error;
 
-  Package p;
+  test::ScratchPackage p;
   const auto q = Start(p, {"--display=window", "--no-sound"});
   const Window w = WaitForOwnWindow(*q);
   ASSERT_NE(w, 0u);
   // The icon is set once the window is there.
   std::vector<unsigned long> prop;
-  PollUntil(
+  EXPECT_TRUE(test::WaitUntil(
       [&] {
         prop = x().Icon(w);
         return !prop.empty();
       },
-      seconds(30));
-  ASSERT_EQ(prop.size(), 2u + 48 * 48) << "no _NET_WM_ICON of 48 x 48 within 30 s";
+      seconds(30), "the window's _NET_WM_ICON"));
+  ASSERT_EQ(prop.size(), 2u + 48 * 48) << "no _NET_WM_ICON of 48 x 48";
   EXPECT_EQ(prop[0], 48u);
   EXPECT_EQ(prop[1], 48u);
   int differing = 0;
@@ -437,7 +437,7 @@ TEST_F(SharedDesktopTest, WindowCarriesTheProjectIcon) {
   }
   EXPECT_EQ(differing, 0);
   x().RequestClose(w);
-  EXPECT_EQ(q->WaitExit(seconds(30)), 0) << q->Describe();
+  EXPECT_EQ(q->WaitForExit(seconds(30)).Status(), 0) << q->Describe();
 }
 
 // The pictures of a run without a mouse driver whose module "Orbanth
@@ -447,18 +447,18 @@ struct FailedStart {
   frontends::Image menu, error;
 };
 
-void BreakOrbanth(const Package& p) {
+void BreakOrbanth(const test::ScratchPackage& p) {
   p.Write("orbanth.mod", "#!/nonexistent/interpreter\n");
 }
 
 FailedStart FailedStartReferences() {
-  Package p;
+  test::ScratchPackage p;
   BreakOrbanth(p);
   p.Write("script.txt", "@1.5 key SPACE\n+5 snapshot menu.png\nkey 3\n+3 snapshot error.png\n");
   const auto q =
       StartQuillon(p, {.args = {"--display=headless", "--no-mouse", "--script=script.txt"}});
-  EXPECT_EQ(q->WaitExit(seconds(120)), 3) << q->Describe();
-  return FailedStart{ReadPng(p.dir() / "menu.png"), ReadPng(p.dir() / "error.png")};
+  EXPECT_EQ(q->WaitForExit(seconds(120)).Status(), 3) << q->Describe();
+  return FailedStart{ReadPng(p.path() / "menu.png"), ReadPng(p.path() / "error.png")};
 }
 
 // A 1366 x 768 screen of its own, as on many laptops, with a window
@@ -474,7 +474,7 @@ class DesktopTest : public OnXServer {
 
 TEST_F(DesktopTest, FullScreenShowsA4To3Picture768LinesHighAndAltEnterGoesBackToAWindow) {
   const References ref = HeadlessReferences();
-  Package p;
+  test::ScratchPackage p;
   const auto q = Start(p, {"--display=window", "--no-sound", "--fullscreen"});
   const Window w = WaitForWindow(*q);
   ASSERT_NE(w, 0u);
@@ -488,18 +488,18 @@ TEST_F(DesktopTest, FullScreenShowsA4To3Picture768LinesHighAndAltEnterGoesBackTo
       << "the menu never filled the screen's height";
   x().Key(w, XK_Return, XK_Alt_L);
   EXPECT_TRUE(WaitForGeometry(x(), w, 640, 480, *q, false)) << "not back in a window";
-  EXPECT_TRUE(q->running()) << q->Describe();
+  EXPECT_TRUE(q->Running()) << q->Describe();
   // Maximised, the window is as high as the screen less the window's title
   // bar, and the picture as high as the window.
   x().Maximize(w);
   Geometry g;
-  ASSERT_TRUE(PollUntil(
+  ASSERT_TRUE(test::WaitUntil(
       [&] {
         g = x().GeometryOf(w);
         return g.h > 600;
       },
-      seconds(30)))
-      << "waited 30 s for the window to be maximised; it is " << g.w << " x " << g.h;
+      seconds(30), "the window to be maximised",
+      Describing([&] { return "it is " + std::to_string(g.w) + " x " + std::to_string(g.h); })));
   const window::Rect area = window::PictureRect(g.w, g.h);
   EXPECT_EQ(area.h, g.h);
   // The window moved under the pointer: the pointer back onto the block.
@@ -512,14 +512,14 @@ TEST_F(DesktopTest, FullScreenShowsA4To3Picture768LinesHighAndAltEnterGoesBackTo
       "desktop-maximised-menu.png", MenuCursor))
       << "the menu never filled the maximised window";
   EXPECT_TRUE(Xdotool({"windowclose", std::to_string(w)}));
-  EXPECT_EQ(q->WaitExit(seconds(60)), 5) << q->Describe();
+  EXPECT_EQ(q->WaitForExit(seconds(60)).Status(), 5) << q->Describe();
 }
 
 // F11 switches as Alt+Enter does, and neither reaches the program: the
 // title goes on to its end instead of being cut short as by a key.
 TEST_F(DesktopTest, F11DuringTheTitleSwitchesFullScreenWithoutCuttingTheTitleShort) {
   const References ref = HeadlessReferences();
-  Package p;
+  test::ScratchPackage p;
   const auto q = Start(p, {"--display=window", "--no-sound"});
   const Window w = WaitForWindow(*q);
   ASSERT_NE(w, 0u);
@@ -531,14 +531,14 @@ TEST_F(DesktopTest, F11DuringTheTitleSwitchesFullScreenWithoutCuttingTheTitleSho
   x().Key(w, XK_F11);
   EXPECT_TRUE(WaitForGeometry(x(), w, 640, 480, *q, false));
   x().RequestClose(w);
-  EXPECT_EQ(q->WaitExit(seconds(30)), 0) << q->Describe();
+  EXPECT_EQ(q->WaitForExit(seconds(30)).Status(), 0) << q->Describe();
 }
 
 // The menu puts the mouse on row 6, column 22: the user's pointer goes
 // there, onto the block.
 TEST_F(DesktopTest, PointerIsBroughtWhereTheProgramPutsTheMouse) {
   const References ref = HeadlessReferences();
-  Package p;
+  test::ScratchPackage p;
   const auto q = Start(p, {"--display=window", "--no-sound"});
   const Window w = WaitForWindow(*q);
   ASSERT_NE(w, 0u);
@@ -553,7 +553,7 @@ TEST_F(DesktopTest, PointerIsBroughtWhereTheProgramPutsTheMouse) {
   EXPECT_GE(py, g.y + area.y + 5 * 16 * area.h / 400);
   EXPECT_LT(py, g.y + area.y + 6 * 16 * area.h / 400);
   x().RequestClose(w);
-  EXPECT_EQ(q->WaitExit(seconds(30)), 0) << q->Describe();
+  EXPECT_EQ(q->WaitForExit(seconds(30)).Status(), 0) << q->Describe();
 }
 
 // With another window in front, a real click on item 3 brings the
@@ -561,7 +561,7 @@ TEST_F(DesktopTest, PointerIsBroughtWhereTheProgramPutsTheMouse) {
 // the program without starting a module.
 TEST_F(DesktopTest, FocusingClickChoosesNoItem) {
   const References ref = HeadlessReferences();
-  Package p;
+  test::ScratchPackage p;
   const auto q = Start(p, {"--display=window", "--no-sound"});
   const Window w = WaitForWindow(*q);
   ASSERT_NE(w, 0u);
@@ -585,13 +585,14 @@ TEST_F(DesktopTest, FocusingClickChoosesNoItem) {
   ASSERT_TRUE(Xdotool(item(12)));
   // The program read that click on its own before the next: its window has
   // the focus and the driver's cursor stands under the pointer.
-  ASSERT_TRUE(PollUntil([&] { return x().ActiveWindow() == w; }, seconds(30)))
-      << "waited 30 s for the click to give the window the focus; " << q->Describe();
+  ASSERT_TRUE(test::WaitUntil([&] { return x().ActiveWindow() == w; }, seconds(30),
+                              "the click to give the window the focus"))
+      << q->Describe();
   EXPECT_TRUE(WaitForPicture(x(), w, ref.menu, seconds(30), *q, "", UnderPointer(x(), w, area)))
       << "the driver's cursor did not follow the pointer onto item 3";
   ASSERT_TRUE(Xdotool(item(15)));
-  EXPECT_EQ(q->WaitExit(seconds(60)), 0) << q->Describe();
-  EXPECT_EQ(q->Stdout().find("module started"), std::string::npos) << q->Stdout();
+  EXPECT_EQ(q->WaitForExit(seconds(60)).Status(), 0) << q->Describe();
+  EXPECT_EQ(q->out().find("module started"), std::string::npos) << q->out();
 }
 
 // A module that cannot start after the window was handed over: the error
@@ -603,7 +604,7 @@ TEST_P(DesktopFailedStart, FailedModuleStartLeavesTheWindowAsItWas) {
   const bool full = GetParam();
   const FailedStart ref = FailedStartReferences();
   ASSERT_EQ(ref.error.width, 640);
-  Package p;
+  test::ScratchPackage p;
   BreakOrbanth(p);
   std::vector<std::string> args = {"--display=window", "--no-sound", "--no-mouse"};
   if (full) args.push_back("--fullscreen");
@@ -628,32 +629,33 @@ TEST_P(DesktopFailedStart, FailedModuleStartLeavesTheWindowAsItWas) {
             std::tie(before.x, before.y, before.w, before.h));
   EXPECT_EQ(x().FullScreen(w), full);
   x().RequestClose(w);
-  EXPECT_EQ(q->WaitExit(seconds(30)), 0) << q->Describe();
+  EXPECT_EQ(q->WaitForExit(seconds(30)).Status(), 0) << q->Describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, DesktopFailedStart, testing::Values(false, true), [](const auto& info) {
-  return std::string(info.param ? "FullScreen" : "MovedAndResized");
-});
+INSTANTIATE_TEST_SUITE_P(Windows, DesktopFailedStart, testing::Values(false, true),
+                         [](const auto& info) {
+                           return std::string(info.param ? "FullScreen" : "MovedAndResized");
+                         });
 
 // The window destroyed by another client: one line that says so, and
 // status 5.
 TEST_F(DesktopTest, DestroyedWindowEndsWithStatusFive) {
-  Package p;
+  test::ScratchPackage p;
   const auto q = Start(p, {"--display=window", "--no-sound"});
   const Window w = WaitForWindow(*q);
   ASSERT_NE(w, 0u);
   // Destroyed once the program draws in it.
   ASSERT_TRUE(WaitForFirstLetter(x(), w, *q));
   ASSERT_TRUE(Xdotool({"windowclose", std::to_string(w)}));
-  EXPECT_EQ(q->WaitExit(seconds(60)), 5) << q->Describe();
-  EXPECT_EQ(q->Stderr(), "quillon: the window was destroyed from outside\n");
+  EXPECT_EQ(q->WaitForExit(seconds(60)).Status(), 5) << q->Describe();
+  EXPECT_EQ(q->err(), "quillon: the window was destroyed from outside\n");
 }
 
 // The X server gone: one line that says so, and status 5.
 TEST(LostDisplay, TheServerKilledEndsWithStatusFive) {
   XServer own(800, 600, false);
   ASSERT_FALSE(own.display().empty()) << own.error();
-  Package p;
+  test::ScratchPackage p;
   const auto q =
       StartQuillon(p, {.args = {"--display=window", "--no-sound"}, .display = own.display()});
   {
@@ -666,8 +668,8 @@ TEST(LostDisplay, TheServerKilledEndsWithStatusFive) {
     ASSERT_TRUE(WaitForFirstLetter(x2, w, *q));
   }
   own.Kill();
-  EXPECT_EQ(q->WaitExit(seconds(60)), 5) << q->Describe();
-  EXPECT_EQ(q->Stderr(), "quillon: the connection to the display was lost\n");
+  EXPECT_EQ(q->WaitForExit(seconds(60)).Status(), 5) << q->Describe();
+  EXPECT_EQ(q->err(), "quillon: the connection to the display was lost\n");
 }
 
 }  // namespace

@@ -6,18 +6,14 @@
 #include <filesystem>
 
 #include "frontends/common/png.hpp"
+#include "quillon_run.hpp"
+#include "wait.hpp"
 
 namespace quillon::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using std::chrono::seconds;
-
-std::string Seconds(Clock::duration d) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f s", std::chrono::duration<double>(d).count());
-  return buf;
-}
+using namespace std::chrono_literals;
 
 std::string Hex(const std::uint8_t* p) {
   char buf[16];
@@ -57,18 +53,19 @@ std::string SaveForFailure(const frontends::Image& image, const std::string& wha
   return png.string();
 }
 
-Window WaitForWindow(XSession& x, Child& q, bool by_pid) {
+Window WaitForWindow(XSession& x, test::Child& q, bool by_pid) {
   std::optional<Window> w;
-  const auto limit = seconds(60);
-  PollUntil(
+  const testing::AssertionResult mapped = test::WaitUntil(
       [&] {
         w = x.Find("Quillon", by_pid ? q.pid() : 0);
-        return w.has_value() || !q.running();
+        return w.has_value() || !q.Running();
       },
-      limit);
+      60s,
+      std::string("the window \"Quillon\"") + (by_pid ? " of the program's process" : "") +
+          " to be mapped");
   if (w) return *w;
-  ADD_FAILURE() << "waited " << Seconds(limit) << " for the window \"Quillon\""
-                << (by_pid ? " of the program's process" : "") << " to be mapped; " << q.Describe();
+  ADD_FAILURE() << (mapped ? "the program ended without a window" : mapped.message()) << "\n"
+                << q.Describe();
   return 0;
 }
 
@@ -86,52 +83,60 @@ frontends::Image InWindow(const frontends::Image& picture, int w, int h, window:
 }
 
 testing::AssertionResult WaitForPicture(XSession& x, Window w, const frontends::Image& picture,
-                                        Clock::duration limit, Child& q, const std::string& save,
+                                        std::chrono::milliseconds limit, test::Child& q,
+                                        const std::string& save,
                                         const std::function<void(frontends::Image&)>& adjust,
-                                        window::Scaling scaling) {
+                                        window::Scaling scaling,
+                                        const std::function<void()>& before) {
   frontends::Image want_picture = picture;
   if (adjust) adjust(want_picture);
   frontends::Image shot, want;
-  const bool shown = PollUntil(
+  testing::AssertionResult shown = test::WaitUntil(
       [&] {
+        if (before) before();
         shot = x.Grab(w);
         if (shot.width == 0) return false;
         if (want.width != shot.width || want.height != shot.height)
           want = InWindow(want_picture, shot.width, shot.height, scaling);
         return shot.rgb == want.rgb;
       },
-      limit, std::chrono::milliseconds(40));
+      limit, "the window to show the picture",
+      Describing(
+          [&] {
+            q.Running();
+            return Mismatch(shot, want) +
+                   "\nthe last screenshot: " + SaveForFailure(shot, "shown") +
+                   "\nthe picture wanted: " + SaveForFailure(want, "wanted") + "\n" + q.Describe();
+          },
+          40ms));
   if (shown) {
     if (const char* dir = std::getenv("QUILLON_SCREENSHOT_DIR"); dir && !save.empty())
       frontends::WritePng(shot, (fs::path(dir) / save).string());
-    return testing::AssertionSuccess();
   }
-  return testing::AssertionFailure()
-         << "waited " << Seconds(limit) << " for the window to show the picture; "
-         << Mismatch(shot, want) << "; the last screenshot is " << SaveForFailure(shot, "shown")
-         << ", the picture wanted " << SaveForFailure(want, "wanted") << "; " << q.Describe();
+  return shown;
 }
 
-testing::AssertionResult WaitForGeometry(XSession& x, Window w, int width, int height, Child& q,
-                                         std::optional<bool> full) {
+testing::AssertionResult WaitForGeometry(XSession& x, Window w, int width, int height,
+                                         test::Child& q, std::optional<bool> full) {
   Geometry g;
   bool is_full = false;
-  const auto limit = seconds(30);
-  if (PollUntil(
-          [&] {
-            g = x.GeometryOf(w);
-            is_full = x.FullScreen(w);
-            return g.w == width && g.h == height && (!full || is_full == *full);
-          },
-          limit))
-    return testing::AssertionSuccess();
-  return testing::AssertionFailure()
-         << "waited " << Seconds(limit) << " for the window to be " << width << " x " << height
-         << (full ? (*full ? ", full screen" : ", not full screen") : "") << "; it is " << g.w
-         << " x " << g.h << (is_full ? ", full screen" : "") << "; " << q.Describe();
+  return test::WaitUntil(
+      [&] {
+        g = x.GeometryOf(w);
+        is_full = x.FullScreen(w);
+        return g.w == width && g.h == height && (!full || is_full == *full);
+      },
+      30s,
+      "the window to be " + std::to_string(width) + " x " + std::to_string(height) +
+          (full ? (*full ? ", full screen" : ", not full screen") : ""),
+      Describing([&] {
+        q.Running();
+        return "it is " + std::to_string(g.w) + " x " + std::to_string(g.h) +
+               (is_full ? ", full screen" : "") + "\n" + q.Describe();
+      }));
 }
 
-testing::AssertionResult WaitForFirstLetter(XSession& x, Window w, Child& q,
+testing::AssertionResult WaitForFirstLetter(XSession& x, Window w, test::Child& q,
                                             window::Scaling scaling) {
   frontends::Image shot;
   // The letter's cell, row 0 and column 5 of the 640 x 200 title's 8 x 8
@@ -148,14 +153,16 @@ testing::AssertionResult WaitForFirstLetter(XSession& x, Window w, Child& q,
     }
     return false;
   };
-  const auto limit = seconds(60);
-  if (PollUntil([&] { return lit() || !q.running(); }, limit, std::chrono::milliseconds(30)) &&
-      q.running())
-    return testing::AssertionSuccess();
-  return testing::AssertionFailure()
-         << "waited " << Seconds(limit)
-         << " for the title's first letter on the screen; the last screenshot is "
-         << SaveForFailure(shot, "no-first-letter") << "; " << q.Describe();
+  const auto describe = [&] {
+    return "the last screenshot: " + SaveForFailure(shot, "no-first-letter") + "\n" + q.Describe();
+  };
+  testing::AssertionResult typed =
+      test::WaitUntil([&] { return lit() || !q.Running(); }, 60s,
+                      "the title's first letter on the screen", Describing(describe, 30ms));
+  if (typed && !q.Running())
+    return testing::AssertionFailure() << "the program ended before the title's first letter\n"
+                                       << describe();
+  return typed;
 }
 
 }  // namespace quillon::e2e

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,7 +20,7 @@ namespace quillon::e2e {
 
 // The program's window ("Quillon"), mapped; 0 after a failure when none
 // came. With by_pid, only a window of that process (on a shared display).
-Window WaitForWindow(XSession& x, Child& q, bool by_pid = false);
+Window WaitForWindow(XSession& x, test::Child& q, bool by_pid = false);
 
 // What the window shows for a picture: black, and the picture scaled into
 // its area.
@@ -28,20 +29,22 @@ frontends::Image InWindow(const frontends::Image& picture, int w, int h,
 
 // Screenshots until one equals the picture as the window shows it (after
 // adjust, such as the driver's cursor drawn in); saves it as save in
-// QUILLON_SCREENSHOT_DIR when both are set.
+// QUILLON_SCREENSHOT_DIR when both are set. before runs before each
+// screenshot.
 testing::AssertionResult WaitForPicture(XSession& x, Window w, const frontends::Image& picture,
-                                        Clock::duration limit, Child& q,
+                                        std::chrono::milliseconds limit, test::Child& q,
                                         const std::string& save = "",
                                         const std::function<void(frontends::Image&)>& adjust = {},
-                                        window::Scaling scaling = window::Scaling::kFit);
+                                        window::Scaling scaling = window::Scaling::kFit,
+                                        const std::function<void()>& before = {});
 
 // The window at that size (and, when full is set, that full-screen state).
-testing::AssertionResult WaitForGeometry(XSession& x, Window w, int width, int height, Child& q,
-                                         std::optional<bool> full = std::nullopt);
+testing::AssertionResult WaitForGeometry(XSession& x, Window w, int width, int height,
+                                         test::Child& q, std::optional<bool> full = std::nullopt);
 
 // The title's first typed letter (the "T" of row 1, column 6) on the
 // screen: the program is in the title's typewriter, reading keys.
-testing::AssertionResult WaitForFirstLetter(XSession& x, Window w, Child& q,
+testing::AssertionResult WaitForFirstLetter(XSession& x, Window w, test::Child& q,
                                             window::Scaling scaling = window::Scaling::kFit);
 
 // A screenshot saved for a failure message: where it went.

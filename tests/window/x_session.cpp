@@ -2,12 +2,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <signal.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 namespace quillon::e2e {
@@ -29,96 +28,6 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 }
 
 }  // namespace
-
-XServer::XServer(int width, int height, bool window_manager, std::filesystem::path log_dir)
-    : log_dir_(std::move(log_dir)) {
-  namespace fs = std::filesystem;
-  if (log_dir_.empty()) {
-    std::string tmpl = (fs::temp_directory_path() / "quillon-xvfb-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) {
-      error_ = "no scratch directory for the X server's output";
-      return;
-    }
-    log_dir_ = tmpl;
-    own_log_dir_ = true;
-  }
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  // The server writes its display number on standard output once it
-  // listens; it stays as it is when its last client leaves (a reset in
-  // between would refuse the next connections).
-  server_ = std::make_unique<Child>(Launch{
-      .argv = {"Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", screen},
-      .stdout_file = log_dir_ / "xvfb.out",
-      .stderr_file = log_dir_ / "xvfb.err",
-      .detach = true});
-  std::string number;
-  const bool listens = PollUntil(
-      [&] {
-        const std::string out = server_->Stdout();
-        if (out.find('\n') == std::string::npos) return !server_->running();
-        number = out.substr(0, out.find('\n'));
-        return true;
-      },
-      std::chrono::seconds(60));
-  if (!listens || number.empty()) {
-    error_ = "Xvfb gave no display number within 60 s: " + server_->Describe();
-    return;
-  }
-  display_ = ":" + number;
-  if (!window_manager) return;
-  manager_ = std::make_unique<Child>(Launch{.argv = {"openbox", "--sm-disable"},
-                                            .env = {{"DISPLAY", display_}},
-                                            .stdout_file = log_dir_ / "openbox.out",
-                                            .stderr_file = log_dir_ / "openbox.err",
-                                            .detach = true});
-  XSession x(display_.c_str());
-  if (!x.ok()) {
-    error_ = "no connection to the new X server " + display_ + ": " + server_->Describe();
-    display_.clear();
-    return;
-  }
-  if (!PollUntil([&] { return x.WindowManagerRuns() || !manager_->running(); },
-                 std::chrono::seconds(60)) ||
-      !manager_->running()) {
-    error_ = "openbox did not name itself on " + display_ + " within 60 s: " + manager_->Describe();
-    display_.clear();
-  }
-}
-
-XServer::~XServer() {
-  // The window manager first, so that it does not see its server go.
-  manager_.reset();
-  server_.reset();
-  if (own_log_dir_) {
-    std::error_code ec;
-    std::filesystem::remove_all(log_dir_, ec);
-  }
-}
-
-void XServer::Kill() {
-  if (server_ == nullptr) return;
-  server_->Signal(SIGKILL);
-  server_->WaitExit(std::chrono::seconds(60));
-}
-
-std::pair<pid_t, pid_t> XServer::Release() {
-  const pid_t server = server_ ? server_->pid() : 0;
-  const pid_t manager = manager_ ? manager_->pid() : 0;
-  if (server_) server_->Release();
-  if (manager_) manager_->Release();
-  own_log_dir_ = false;
-  return {server, manager};
-}
-
-std::string SharedDisplay(const std::filesystem::path& state_file, std::string& why) {
-  std::ifstream in(state_file);
-  std::string display;
-  if (std::getline(in, display) && !display.empty()) return display;
-  if (const char* env = std::getenv("DISPLAY"); env != nullptr && *env != '\0') return env;
-  why = "no shared X server: " + state_file.string() +
-        " is missing (the CTest fixture window.x_server.start writes it) and DISPLAY is unset";
-  return "";
-}
 
 XSession::XSession(const char* display) : display_(XOpenDisplay(display)) {
   if (display_ == nullptr) return;
@@ -281,24 +190,26 @@ void XSession::WatchRoot() {
   XSync(display_, False);
 }
 
-std::optional<bool> XSession::NextFullScreenRequest(Window w, Clock::duration limit) {
+std::optional<bool> XSession::NextFullScreenRequest(Window w, std::chrono::milliseconds limit) {
   const Atom state = XInternAtom(display_, "_NET_WM_STATE", False);
   const Atom fullscreen = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
-  std::optional<bool> request;
-  PollUntil(
-      [&] {
-        while (!request && XPending(display_) > 0) {
-          XEvent e;
-          XNextEvent(display_, &e);
-          if (e.type == ClientMessage && e.xclient.window == w && e.xclient.message_type == state &&
-              (static_cast<Atom>(e.xclient.data.l[1]) == fullscreen ||
-               static_cast<Atom>(e.xclient.data.l[2]) == fullscreen))
-            request = e.xclient.data.l[0] == 1;  // _NET_WM_STATE_ADD
-        }
-        return request.has_value();
-      },
-      limit, std::chrono::milliseconds(10));
-  return request;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    while (XPending(display_) > 0) {
+      XEvent e;
+      XNextEvent(display_, &e);
+      if (e.type == ClientMessage && e.xclient.window == w && e.xclient.message_type == state &&
+          (static_cast<Atom>(e.xclient.data.l[1]) == fullscreen ||
+           static_cast<Atom>(e.xclient.data.l[2]) == fullscreen))
+        return e.xclient.data.l[0] == 1;  // _NET_WM_STATE_ADD
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    // Until the server sends something.
+    pollfd p{ConnectionNumber(display_), POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>(left.count()));
+  }
 }
 
 void XSession::RequestClose(Window w) {

@@ -1,17 +1,15 @@
-// A client of the X server the window tests run on: finds Quillon's window,
-// takes screenshots of it, and moves, clicks and closes it as a user would.
+// A client of the X server the window tests (and the window benchmark) run on: finds Quillon's
+// window, takes screenshots of it, and moves, clicks and closes it as a user would.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
-#include <filesystem>
-#include <memory>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "child.hpp"
 #include "frontends/common/picture.hpp"
 
 namespace quillon::e2e {
@@ -19,38 +17,6 @@ namespace quillon::e2e {
 struct Geometry {
   int x = 0, y = 0, w = 0, h = 0;  // x, y relative to the root window
 };
-
-// An X server (Xvfb) of its own size, on a free display number, with the
-// openbox window manager on it when asked, for the tests that need a
-// desktop of their own; both end with the object. Their output goes to
-// files in log_dir (a scratch directory, removed with the object, when
-// empty).
-class XServer {
- public:
-  XServer(int width, int height, bool window_manager, std::filesystem::path log_dir = {});
-  ~XServer();
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
-  // ":N", or empty when the server did not start (error() says why).
-  const std::string& display() const { return display_; }
-  const std::string& error() const { return error_; }
-  // Ends the server at once, as a crash or a lost connection does.
-  void Kill();
-  // Leaves the server and its window manager running when the object goes;
-  // their process ids (the manager's 0 when there is none).
-  std::pair<pid_t, pid_t> Release();
-
- private:
-  std::filesystem::path log_dir_;
-  bool own_log_dir_ = false;
-  std::unique_ptr<Child> server_, manager_;
-  std::string display_, error_;
-};
-
-// The display of the X server that the shared-display cases run on: the one
-// the CTest fixture started and recorded in state_file, else DISPLAY's.
-// Empty when there is none, with why saying so.
-std::string SharedDisplay(const std::filesystem::path& state_file, std::string& why);
 
 class XSession {
  public:
@@ -86,7 +52,7 @@ class XSession {
   // The next full-screen request (_NET_WM_STATE with
   // _NET_WM_STATE_FULLSCREEN) of window w: true to enter, false to leave;
   // nullopt when none came within timeout_ms.
-  std::optional<bool> NextFullScreenRequest(Window w, Clock::duration limit);
+  std::optional<bool> NextFullScreenRequest(Window w, std::chrono::milliseconds limit);
   // What a window manager sends when the window's close button is used.
   void RequestClose(Window w);
   // What a pager or the maximise button asks of the window manager.

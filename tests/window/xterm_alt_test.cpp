@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "files.hpp"
 #include "quillon_run.hpp"
+#include "wait.hpp"
+#include "x_server.hpp"
 #include "x_session.hpp"
 // clang-format off
 // After gtest: Xlib's macros (None, Bool) would clash with it.
@@ -20,17 +22,15 @@
 namespace quillon::e2e {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // The demo package, with item 1's module replaced by one that leaves a mark.
-class MarkingPackage : public Package {
+class MarkingPackage : public test::ScratchPackage {
  public:
   MarkingPackage() {
-    Write("vellomir.mod", "#!/bin/sh\necho started > started.txt\n");
-    fs::permissions(dir() / "vellomir.mod", fs::perms::owner_all);
+    test::WriteFile(path() / "vellomir.mod", "#!/bin/sh\necho started > started.txt\n", 0700);
   }
-  bool started() const { return fs::exists(dir() / "started.txt"); }
+  bool started() const { return Exists("started.txt"); }
 };
 
 TEST(XtermKeys, AltNFromAnXtermWithDefaultResourcesStartsItemOne) {
@@ -44,16 +44,16 @@ TEST(XtermKeys, AltNFromAnXtermWithDefaultResourcesStartsItemOne) {
       package, {.args = {"--display=terminal", "--no-sound"},
                 .display = server.display(),
                 .terminal = {"xterm", "-T", "quillon-xterm", "-geometry", "80x25", "-e"},
-                .env = {{"LC_ALL", "C.UTF-8"}}});
+                .env = {"LC_ALL=C.UTF-8"}});
   std::optional<Window> w;
-  ASSERT_TRUE(PollUntil(
-                  [&] {
-                    w = x.Find("quillon-xterm");
-                    return w.has_value() || !xterm->running();
-                  },
-                  60s) &&
-              w)
-      << "waited 60 s for the xterm window; " << xterm->Describe();
+  ASSERT_TRUE(test::WaitUntil(
+      [&] {
+        w = x.Find("quillon-xterm");
+        return w.has_value() || !xterm->Running();
+      },
+      60s, "the xterm window"))
+      << xterm->Describe();
+  ASSERT_TRUE(w) << xterm->Describe();
   Display* d = XOpenDisplay(server.display().c_str());
   ASSERT_NE(d, nullptr);
   XSetInputFocus(d, *w, RevertToParent, CurrentTime);
@@ -61,17 +61,18 @@ TEST(XtermKeys, AltNFromAnXtermWithDefaultResourcesStartsItemOne) {
   // title short; once the menu reads keys, one starts item 1.
   const KeyCode alt = XKeysymToKeycode(d, XK_Alt_L);
   const KeyCode n = XKeysymToKeycode(d, XK_n);
-  const auto end = Clock::now() + 90s;
-  while (!package.started() && Clock::now() < end && xterm->running()) {
+  const auto end = std::chrono::steady_clock::now() + 90s;
+  while (!package.started() && std::chrono::steady_clock::now() < end && xterm->Running()) {
     XTestFakeKeyEvent(d, alt, True, 0);
     XTestFakeKeyEvent(d, n, True, 0);
     XTestFakeKeyEvent(d, n, False, 0);
     XTestFakeKeyEvent(d, alt, False, 0);
     XSync(d, False);
-    PollUntil([&] { return package.started(); }, 500ms, 50ms);
+    // The next key once half a second has passed without the mark.
+    if (test::WaitUntil([&] { return package.started(); }, 500ms, "item 1's mark")) break;
   }
   XCloseDisplay(d);
-  EXPECT_TRUE(package.started()) << "waited 90 s for item 1 to start; " << xterm->Describe();
+  EXPECT_TRUE(package.started()) << "waited 90 s for item 1 to start\n" << xterm->Describe();
 }
 
 }  // namespace
