@@ -156,26 +156,28 @@ void MenuCursor(frontends::Image& img) {
   InvertCell(img, 5, 21);
 }
 
-// The pointer moved onto a place of the root window, and again each
-// second as a user would, until the window shows the picture (SDL puts the
-// pointer back where it was at a time of its own after some changes of the
-// window). at(i) is the place for the i-th move.
-testing::AssertionResult PointAtUntilShown(XSession& x, Window w, const frontends::Image& picture,
-                                           test::Child& q,
-                                           const std::function<std::pair<int, int>(int)>& at,
-                                           const std::string& save,
-                                           const std::function<void(frontends::Image&)>& adjust,
-                                           window::Scaling scaling = window::Scaling::kFit) {
+// The pointer moved onto the middle of the cell where the menu put the
+// mouse (row 6, column 22) as the window shows it now, and again each
+// second as a user would (a pixel to the side and back), until the window
+// shows the picture with the driver's cursor there. (SDL puts the pointer
+// back where it was at a time of its own after some changes of the window,
+// and a window manager may still move the window.)
+testing::AssertionResult PointAtMenuCursorUntilShown(
+    XSession& x, Window w, const frontends::Image& picture, test::Child& q, const std::string& save,
+    window::Scaling scaling = window::Scaling::kFit) {
   int moves = 0;
   std::chrono::steady_clock::time_point last;
   const auto move = [&] {
     const auto now = std::chrono::steady_clock::now();
     if (moves > 0 && now - last < seconds(1)) return;
-    const auto [px, py] = at(moves++);
-    x.MovePointer(px, py);
+    const Geometry g = x.GeometryOf(w);
+    const window::Rect area = window::PictureRect(g.w, g.h, scaling);
+    x.MovePointer(g.x + area.x + (21 * 8 + 4) * area.w / 640 + moves % 2,
+                  g.y + area.y + (5 * 16 + 8) * area.h / 400);
+    ++moves;
     last = now;
   };
-  return WaitForPicture(x, w, picture, seconds(60), q, save, adjust, scaling, move);
+  return WaitForPicture(x, w, picture, seconds(60), q, save, MenuCursor, scaling, move);
 }
 
 // The headless pictures of the finished title (inside the final 2-second
@@ -279,15 +281,7 @@ TEST_F(WindowTest, ResizedAndFullScreenWindowsKeepTheScaledPicture) {
   // The window now lies under the pointer, and the driver's cursor follows
   // it: onto the cell where the menu put it (row 6, column 22), through the
   // window's scaling.
-  const window::Rect area = window::PictureRect(1600, 1200);
-  EXPECT_TRUE(PointAtUntilShown(
-      x(), w, ref.menu, *q,
-      [&](int) {
-        return std::pair{area.x + (21 * 8 + 4) * area.w / 640,
-                         area.y + (5 * 16 + 8) * area.h / 400};
-      },
-      "", MenuCursor))
-      << "not redrawn full screen";
+  EXPECT_TRUE(PointAtMenuCursorUntilShown(x(), w, ref.menu, *q, "")) << "not redrawn full screen";
   x().Key(w, XK_Return, XK_Alt_L);
   EXPECT_EQ(x().NextFullScreenRequest(w, seconds(30)), std::optional<bool>(false));
   // Alt+Enter took no key of the menu: the program is still there.
@@ -338,15 +332,8 @@ TEST_P(WindowFirstSize, ScaleSetsTheFirstSizeAndIntegerScalingKeepsWholeMultiple
     ASSERT_TRUE(WaitForGeometry(x(), w, 1000, 700, *q));
     // The pointer onto the cell the menu put the cursor on, in the
     // picture's new place.
-    const Geometry g = x().GeometryOf(w);
-    const window::Rect area = window::PictureRect(1000, 700, window::Scaling::kInteger);
-    EXPECT_TRUE(PointAtUntilShown(
-        x(), w, ref.menu, *q,
-        [&](int i) {
-          return std::pair{g.x + area.x + (21 * 8 + 4) * area.w / 640 + i % 2,
-                           g.y + area.y + (5 * 16 + 8) * area.h / 400};
-        },
-        "window-integer.png", MenuCursor, window::Scaling::kInteger))
+    EXPECT_TRUE(PointAtMenuCursorUntilShown(x(), w, ref.menu, *q, "window-integer.png",
+                                            window::Scaling::kInteger))
         << "not 640 x 480 in a 1000 x 700 window";
   }
   x().RequestClose(w);
@@ -503,13 +490,7 @@ TEST_F(DesktopTest, FullScreenShowsA4To3Picture768LinesHighAndAltEnterGoesBackTo
   const window::Rect area = window::PictureRect(g.w, g.h);
   EXPECT_EQ(area.h, g.h);
   // The window moved under the pointer: the pointer back onto the block.
-  EXPECT_TRUE(PointAtUntilShown(
-      x(), w, ref.menu, *q,
-      [&](int) {
-        return std::pair{g.x + area.x + (21 * 8 + 4) * area.w / 640,
-                         g.y + area.y + (5 * 16 + 8) * area.h / 400};
-      },
-      "desktop-maximised-menu.png", MenuCursor))
+  EXPECT_TRUE(PointAtMenuCursorUntilShown(x(), w, ref.menu, *q, "desktop-maximised-menu.png"))
       << "the menu never filled the maximised window";
   EXPECT_TRUE(Xdotool({"windowclose", std::to_string(w)}));
   EXPECT_EQ(q->WaitForExit(seconds(60)).Status(), 5) << q->Describe();
