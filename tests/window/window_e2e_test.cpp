@@ -214,7 +214,7 @@ TEST_F(WindowTest, ScreenshotsOfTitleAndMenuEqualTheHeadlessPictures) {
   EXPECT_TRUE(WaitForPicture(x(), w, ref.menu, seconds(30), *q, "window-menu.png", MenuCursor))
       << "the menu never showed";
   x().RequestClose(w);
-  EXPECT_EQ(q->WaitForExit(seconds(30)).Status(), 0) << q->Describe();
+  EXPECT_TRUE(EndsWith(x(), w, *q, 0, seconds(30)));
 }
 
 TEST_F(WindowTest, ClickOnItemThreeChoosesIt) {
@@ -235,8 +235,7 @@ TEST_F(WindowTest, ClickOnItemThreeChoosesIt) {
   const int cx = area.x + (44 * 8 + 4) * area.w / 640;
   const int cy = area.y + (11 * 16 + 8) * area.h / 400;
   x().Click(w, cx, cy, 1);
-  const std::optional<int> status = q->WaitForExit(seconds(60)).Status();
-  EXPECT_EQ(status, 0) << q->Describe();
+  EXPECT_TRUE(EndsWith(x(), w, *q, 0));
   EXPECT_NE(q->out().find("Orbanth Guides module started"), std::string::npos)
       << "stdout: " << q->out() << "\n"
       << q->Describe();
@@ -296,7 +295,7 @@ TEST_F(WindowTest, CloseButtonEndsTheProgramCleanly) {
   // Closed in the middle of the title, while it types.
   ASSERT_TRUE(WaitForFirstLetter(x(), w, *q));
   x().RequestClose(w);
-  EXPECT_EQ(q->WaitForExit(seconds(30)).Status(), 0) << q->Describe();
+  EXPECT_TRUE(EndsWith(x(), w, *q, 0, seconds(30)));
   EXPECT_EQ(q->err(), "");
   EXPECT_FALSE(x().Find("Quillon"));
 }
@@ -337,7 +336,7 @@ TEST_P(WindowFirstSize, ScaleSetsTheFirstSizeAndIntegerScalingKeepsWholeMultiple
         << "not 640 x 480 in a 1000 x 700 window";
   }
   x().RequestClose(w);
-  EXPECT_EQ(q->WaitForExit(seconds(30)).Status(), 0) << q->Describe();
+  EXPECT_TRUE(EndsWith(x(), w, *q, 0, seconds(30)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -364,7 +363,7 @@ TEST_P(SharedDesktopSignal, InterruptTerminateAndHangUpCloseTheWindowAndEndThePr
   const Window w = WaitForOwnWindow(*q);
   ASSERT_NE(w, 0u);
   q->Signal(sig);
-  EXPECT_EQ(q->WaitForExit(seconds(60)).Status(), 128 + sig) << q->Describe();
+  EXPECT_TRUE(EndsWith(x(), w, *q, 128 + sig, seconds(60)));
   // The program exited with that status, rather than dying of the signal.
   EXPECT_TRUE(q->status()->exited);
   EXPECT_FALSE(x().Find("Quillon", q->pid())) << "the window outlived the program";
@@ -424,7 +423,7 @@ TEST_F(SharedDesktopTest, WindowCarriesTheProjectIcon) {
   }
   EXPECT_EQ(differing, 0);
   x().RequestClose(w);
-  EXPECT_EQ(q->WaitForExit(seconds(30)).Status(), 0) << q->Describe();
+  EXPECT_TRUE(EndsWith(x(), w, *q, 0, seconds(30)));
 }
 
 // The pictures of a run without a mouse driver whose module "Orbanth
@@ -493,7 +492,7 @@ TEST_F(DesktopTest, FullScreenShowsA4To3Picture768LinesHighAndAltEnterGoesBackTo
   EXPECT_TRUE(PointAtMenuCursorUntilShown(x(), w, ref.menu, *q, "desktop-maximised-menu.png"))
       << "the menu never filled the maximised window";
   EXPECT_TRUE(Xdotool({"windowclose", std::to_string(w)}));
-  EXPECT_EQ(q->WaitForExit(seconds(60)).Status(), 5) << q->Describe();
+  EXPECT_TRUE(EndsWith(x(), w, *q, 5, seconds(60)));
 }
 
 // F11 switches as Alt+Enter does, and neither reaches the program: the
@@ -512,7 +511,7 @@ TEST_F(DesktopTest, F11DuringTheTitleSwitchesFullScreenWithoutCuttingTheTitleSho
   x().Key(w, XK_F11);
   EXPECT_TRUE(WaitForGeometry(x(), w, 640, 480, *q, false));
   x().RequestClose(w);
-  EXPECT_EQ(q->WaitForExit(seconds(30)).Status(), 0) << q->Describe();
+  EXPECT_TRUE(EndsWith(x(), w, *q, 0, seconds(30)));
 }
 
 // The menu puts the mouse on row 6, column 22: the user's pointer goes
@@ -534,7 +533,7 @@ TEST_F(DesktopTest, PointerIsBroughtWhereTheProgramPutsTheMouse) {
   EXPECT_GE(py, g.y + area.y + 5 * 16 * area.h / 400);
   EXPECT_LT(py, g.y + area.y + 6 * 16 * area.h / 400);
   x().RequestClose(w);
-  EXPECT_EQ(q->WaitForExit(seconds(30)).Status(), 0) << q->Describe();
+  EXPECT_TRUE(EndsWith(x(), w, *q, 0, seconds(30)));
 }
 
 // With another window in front, a real click on item 3 brings the
@@ -572,7 +571,7 @@ TEST_F(DesktopTest, FocusingClickChoosesNoItem) {
   EXPECT_TRUE(WaitForPicture(x(), w, ref.menu, seconds(30), *q, "", UnderPointer(x(), w, area)))
       << "the driver's cursor did not follow the pointer onto item 3";
   ASSERT_TRUE(Xdotool(item(15)));
-  EXPECT_EQ(q->WaitForExit(seconds(60)).Status(), 0) << q->Describe();
+  EXPECT_TRUE(EndsWith(x(), w, *q, 0, seconds(60)));
   EXPECT_EQ(q->out().find("module started"), std::string::npos) << q->out();
 }
 
@@ -610,7 +609,7 @@ TEST_P(DesktopFailedStart, FailedModuleStartLeavesTheWindowAsItWas) {
             std::tie(before.x, before.y, before.w, before.h));
   EXPECT_EQ(x().FullScreen(w), full);
   x().RequestClose(w);
-  EXPECT_EQ(q->WaitForExit(seconds(30)).Status(), 0) << q->Describe();
+  EXPECT_TRUE(EndsWith(x(), w, *q, 0, seconds(30)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, DesktopFailedStart, testing::Values(false, true),
@@ -628,7 +627,7 @@ TEST_F(DesktopTest, DestroyedWindowEndsWithStatusFive) {
   // Destroyed once the program draws in it.
   ASSERT_TRUE(WaitForFirstLetter(x(), w, *q));
   ASSERT_TRUE(Xdotool({"windowclose", std::to_string(w)}));
-  EXPECT_EQ(q->WaitForExit(seconds(60)).Status(), 5) << q->Describe();
+  EXPECT_TRUE(EndsWith(x(), w, *q, 5, seconds(60)));
   EXPECT_EQ(q->err(), "quillon: the window was destroyed from outside\n");
 }
 

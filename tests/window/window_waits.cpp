@@ -9,6 +9,9 @@
 #include "quillon_run.hpp"
 #include "wait.hpp"
 
+// Xlib's macro, in the way of the children's Status().
+#undef Status
+
 namespace quillon::e2e {
 namespace {
 
@@ -163,6 +166,19 @@ testing::AssertionResult WaitForFirstLetter(XSession& x, Window w, test::Child& 
     return testing::AssertionFailure() << "the program ended before the title's first letter\n"
                                        << describe();
   return typed;
+}
+
+testing::AssertionResult EndsWith(XSession& x, Window w, test::Child& q, int status,
+                                  std::chrono::milliseconds limit) {
+  const testing::AssertionResult ended = test::WaitUntil(
+      [&] { return !q.Running(); }, limit,
+      "the program to end with status " + std::to_string(status), Describing([&] {
+        return "its window showed " + SaveForFailure(x.Grab(w), "at-the-end") + "\n" + q.Describe();
+      }));
+  if (!ended) return ended;
+  if (q.status()->Status() == status) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the program ended, not with status " << status << "\n"
+                                     << q.Describe();
 }
 
 }  // namespace quillon::e2e

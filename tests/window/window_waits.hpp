@@ -47,6 +47,12 @@ testing::AssertionResult WaitForGeometry(XSession& x, Window w, int width, int h
 testing::AssertionResult WaitForFirstLetter(XSession& x, Window w, test::Child& q,
                                             window::Scaling scaling = window::Scaling::kFit);
 
+// The program's end with that status within limit. A failure says how it
+// ended, with its stderr, and when it still ran, what its window showed (a
+// screenshot).
+testing::AssertionResult EndsWith(XSession& x, Window w, test::Child& q, int status,
+                                  std::chrono::milliseconds limit = std::chrono::seconds(60));
+
 // A screenshot saved for a failure message: where it went.
 std::string SaveForFailure(const frontends::Image& image, const std::string& what);
 

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -102,14 +103,33 @@ frontends::Image XSession::Grab(Window w) {
   img.width = g.w;
   img.height = g.h;
   img.rgb.resize(static_cast<std::size_t>(g.w) * g.h * 3);
-  const int rs = Shift(x->red_mask), gs = Shift(x->green_mask), bs = Shift(x->blue_mask);
-  for (int y = 0; y < g.h; ++y) {
-    for (int xx = 0; xx < g.w; ++xx) {
-      const unsigned long p = XGetPixel(x, xx, y);
-      std::uint8_t* o = &img.rgb[(static_cast<std::size_t>(y) * g.w + xx) * 3];
-      o[0] = static_cast<std::uint8_t>((p & x->red_mask) >> rs);
-      o[1] = static_cast<std::uint8_t>((p & x->green_mask) >> gs);
-      o[2] = static_cast<std::uint8_t>((p & x->blue_mask) >> bs);
+  const unsigned long rm = x->red_mask, gm = x->green_mask, bm = x->blue_mask;
+  const int rs = Shift(rm), gs = Shift(gm), bs = Shift(bm);
+  std::uint8_t* o = img.rgb.data();
+  if (x->bits_per_pixel == 32 &&
+      x->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst)) {
+    // 32 bits a pixel in the machine's byte order, as Xvfb's 24-bit screen
+    // has them: read straight from the image, a row at a time, without a
+    // call a pixel (on a busy machine a screenshot must still come within
+    // the two seconds the finished title stays).
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(g.w));
+    for (int y = 0; y < g.h; ++y) {
+      std::memcpy(row.data(), x->data + static_cast<std::ptrdiff_t>(y) * x->bytes_per_line,
+                  row.size() * 4);
+      for (const std::uint32_t p : row) {
+        *o++ = static_cast<std::uint8_t>((p & rm) >> rs);
+        *o++ = static_cast<std::uint8_t>((p & gm) >> gs);
+        *o++ = static_cast<std::uint8_t>((p & bm) >> bs);
+      }
+    }
+  } else {
+    for (int y = 0; y < g.h; ++y) {
+      for (int xx = 0; xx < g.w; ++xx) {
+        const unsigned long p = XGetPixel(x, xx, y);
+        *o++ = static_cast<std::uint8_t>((p & rm) >> rs);
+        *o++ = static_cast<std::uint8_t>((p & gm) >> gs);
+        *o++ = static_cast<std::uint8_t>((p & bm) >> bs);
+      }
     }
   }
   XDestroyImage(x);
