@@ -3,36 +3,34 @@
 // own protocol. A screenshot of the finished title holds the title in true
 // pixels, and the menu after it no picture.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "frontends/common/picture.hpp"
 #include "frontends/common/png.hpp"
 #include "pc/font.hpp"
+#include "quillon_run.hpp"
+#include "wait.hpp"
+#include "x_server.hpp"
 #include "x_session.hpp"
 
 namespace quillon::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 constexpr const char* kTitle = "quillon-in-a-terminal";
 
-// A terminal emulator that shows images, running the program, and the
-// border it leaves around its 80 x 25 cells.
+// A terminal emulator that shows images, its command up to the program's,
+// and the border it leaves around its 80 x 25 cells.
 struct TerminalCase {
   const char* name;
-  std::vector<std::string> args;  // before the program's command line
+  std::vector<std::string> args;
   int border;
 };
 
@@ -51,70 +49,30 @@ const TerminalCase kTerminals[] = {
      0},
 };
 
-class Emulator {
- public:
-  Emulator(const TerminalCase& t, const fs::path& dir) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-      std::vector<std::string> args = t.args;
-      for (const char* a : {QUILLON_BINARY, "--display=terminal", "--no-sound"}) args.push_back(a);
-      std::vector<char*> argv;
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-  }
-  ~Emulator() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  // True while the emulator runs.
-  bool running() {
-    int status = 0;
-    return pid_ > 0 && waitpid(pid_, &status, WNOHANG) == 0;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// Tries fn until it holds or the time is up.
-bool Eventually(const std::function<bool()>& fn, std::chrono::seconds timeout) {
-  const auto end = Clock::now() + timeout;
-  while (Clock::now() < end) {
-    if (fn()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  return fn();
-}
-
 class RealTerminal : public ::testing::TestWithParam<TerminalCase> {};
 
 TEST_P(RealTerminal, ShowsTheTitleInTruePixelsAndTheMenuWithoutIt) {
   const TerminalCase& t = GetParam();
-  XSession x;
-  ASSERT_TRUE(x.ok()) << "no X server";
-  const fs::path dir = fs::temp_directory_path() /
-                       ("quillon-" + std::string(t.name) + "-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  fs::copy(fs::path(QUILLON_SOURCE_DIR) / "demo", dir, fs::copy_options::recursive);
-  Emulator emulator(t, dir);
+  // A screen of its own: the screenshots see no other test's window.
+  XServer server(1280, 1024, false);
+  ASSERT_FALSE(server.display().empty()) << server.error();
+  XSession x(server.display().c_str());
+  ASSERT_TRUE(x.ok()) << "no connection to " << server.display();
+  test::ScratchPackage package;
+  const auto emulator = StartQuillon(package, {.args = {"--display=terminal", "--no-sound"},
+                                               .display = server.display(),
+                                               .terminal = t.args,
+                                               .env = {"LIBGL_ALWAYS_SOFTWARE=1"}});
   std::optional<Window> w;
-  if (!Eventually(
-          [&] {
-            w = x.Find(kTitle);
-            return w.has_value() || !emulator.running();
-          },
-          std::chrono::seconds(10)) ||
-      !w) {
-    fs::remove_all(dir);
-    GTEST_SKIP() << t.name << " cannot run here";
-  }
+  const testing::AssertionResult mapped = test::WaitUntil(
+      [&] {
+        w = x.Find(kTitle);
+        return w.has_value() || !emulator->Running();
+      },
+      60s, "the window of " + std::string(t.name));
+  if (!w && !emulator->Running())
+    GTEST_SKIP() << t.name << " cannot run here: " << emulator->Describe();
+  ASSERT_TRUE(mapped) << emulator->Describe();
   // The text area: 80 x 25 cells inside the border.
   const Geometry g = x.GeometryOf(*w);
   const int b = t.border;
@@ -145,15 +103,15 @@ TEST_P(RealTerminal, ShowsTheTitleInTruePixelsAndTheMenuWithoutIt) {
     }
     return true;
   };
-  const bool title = Eventually(
+  const testing::AssertionResult title = test::WaitUntil(
       [&] {
         shot = x.Grab(*w);
         return shot.width == g.w && text_is(20, 22, "(c) 1991 Tinkerwell. All rights kept.");
       },
-      std::chrono::seconds(40));
+      90s, "the title in true pixels", test::WaitOptions::Every(200ms));
   const fs::path png = fs::path(QUILLON_BUILD_DIR) / (std::string(t.name) + "-title.png");
   frontends::WritePng(shot, png.string());
-  ASSERT_TRUE(title) << "no title in pixels; the screenshot is " << png;
+  ASSERT_TRUE(title) << "the last screenshot: " << png << "\n" << emulator->Describe();
   EXPECT_TRUE(text_is(0, 5, "Tinkerwell Software"));
   EXPECT_TRUE(text_is(6, 36, "Quillon!"));
   EXPECT_TRUE(text_is(9, 33, " Tinkerwell"));
@@ -163,7 +121,7 @@ TEST_P(RealTerminal, ShowsTheTitleInTruePixelsAndTheMenuWithoutIt) {
   EXPECT_TRUE(lit(350, 90) && lit(325, 116) && lit(359, 101) && lit(342, 115));
 
   // The menu: the logo's top edge, on a row the menu leaves blank, gone.
-  const bool menu = Eventually(
+  const testing::AssertionResult menu = test::WaitUntil(
       [&] {
         shot = x.Grab(*w);
         int edge = 0;
@@ -178,11 +136,10 @@ TEST_P(RealTerminal, ShowsTheTitleInTruePixelsAndTheMenuWithoutIt) {
         }
         return frame && edge == 0;
       },
-      std::chrono::seconds(15));
-  frontends::WritePng(shot,
-                      (fs::path(QUILLON_BUILD_DIR) / (std::string(t.name) + "-menu.png")).string());
-  EXPECT_TRUE(menu) << "the picture stayed behind the menu";
-  fs::remove_all(dir);
+      60s, "the menu without the picture", test::WaitOptions::Every(200ms));
+  const fs::path menu_png = fs::path(QUILLON_BUILD_DIR) / (std::string(t.name) + "-menu.png");
+  frontends::WritePng(shot, menu_png.string());
+  EXPECT_TRUE(menu) << "the last screenshot: " << menu_png << "\n" << emulator->Describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, RealTerminal, ::testing::ValuesIn(kTerminals),

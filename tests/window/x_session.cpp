@@ -2,14 +2,12 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <bit>
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace quillon::e2e {
@@ -32,73 +30,6 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 
 }  // namespace
 
-XServer::XServer(int width, int height, bool window_manager) {
-  int fds[2];
-  if (pipe(fds) != 0) return;
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  server_ = fork();
-  if (server_ == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 1);
-    dup2(null, 2);
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0",
-           screen.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  // The server writes its display number once it listens.
-  std::string number;
-  char c = 0;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (number.empty()) return;
-  display_ = ":" + number;
-  if (!window_manager) return;
-  manager_ = fork();
-  if (manager_ == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 1);
-    dup2(null, 2);
-    setenv("DISPLAY", display_.c_str(), 1);
-    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  // Ready when it names itself on the root window.
-  Display* d = XOpenDisplay(display_.c_str());
-  if (d == nullptr) return;
-  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-  for (int i = 0; i < 200; ++i) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool there = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW,
-                                          &type, &format, &n, &after, &data) == Success &&
-                       n == 1;
-    if (data != nullptr) XFree(data);
-    if (there) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  XCloseDisplay(d);
-}
-
-XServer::~XServer() {
-  for (const pid_t pid : {manager_, server_}) {
-    if (pid <= 0) continue;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-}
-
-void XServer::Kill() {
-  if (server_ <= 0) return;
-  kill(server_, SIGKILL);
-  waitpid(server_, nullptr, 0);
-  server_ = -1;
-}
-
 XSession::XSession(const char* display) : display_(XOpenDisplay(display)) {
   if (display_ == nullptr) return;
   root_ = DefaultRootWindow(display_);
@@ -109,11 +40,27 @@ XSession::~XSession() {
   if (display_ != nullptr) XCloseDisplay(display_);
 }
 
-std::optional<Window> XSession::Find(const std::string& name) {
-  return FindUnder(root_, name);
+std::optional<Window> XSession::Find(const std::string& name, pid_t pid) {
+  return FindUnder(root_, name, pid);
 }
 
-std::optional<Window> XSession::FindUnder(Window parent_window, const std::string& name) {
+pid_t XSession::PidOf(Window w) {
+  const Atom pid = XInternAtom(display_, "_NET_WM_PID", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  pid_t found = 0;
+  if (XGetWindowProperty(display_, w, pid, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
+                         &data) == Success &&
+      data != nullptr && n == 1 && format == 32)
+    found = static_cast<pid_t>(*reinterpret_cast<const unsigned long*>(data));
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+std::optional<Window> XSession::FindUnder(Window parent_window, const std::string& name,
+                                          pid_t pid) {
   Window root_return = 0, parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
@@ -123,10 +70,11 @@ std::optional<Window> XSession::FindUnder(Window parent_window, const std::strin
     char* title = nullptr;
     XWindowAttributes attr{};
     if (XGetWindowAttributes(display_, children[i], &attr) != 0 && attr.map_state == IsViewable) {
-      if (XFetchName(display_, children[i], &title) != 0 && title != nullptr && name == title) {
+      if (XFetchName(display_, children[i], &title) != 0 && title != nullptr && name == title &&
+          (pid == 0 || PidOf(children[i]) == pid)) {
         found = children[i];
       } else {
-        found = FindUnder(children[i], name);
+        found = FindUnder(children[i], name, pid);
       }
     }
     if (title != nullptr) XFree(title);
@@ -155,14 +103,33 @@ frontends::Image XSession::Grab(Window w) {
   img.width = g.w;
   img.height = g.h;
   img.rgb.resize(static_cast<std::size_t>(g.w) * g.h * 3);
-  const int rs = Shift(x->red_mask), gs = Shift(x->green_mask), bs = Shift(x->blue_mask);
-  for (int y = 0; y < g.h; ++y) {
-    for (int xx = 0; xx < g.w; ++xx) {
-      const unsigned long p = XGetPixel(x, xx, y);
-      std::uint8_t* o = &img.rgb[(static_cast<std::size_t>(y) * g.w + xx) * 3];
-      o[0] = static_cast<std::uint8_t>((p & x->red_mask) >> rs);
-      o[1] = static_cast<std::uint8_t>((p & x->green_mask) >> gs);
-      o[2] = static_cast<std::uint8_t>((p & x->blue_mask) >> bs);
+  const unsigned long rm = x->red_mask, gm = x->green_mask, bm = x->blue_mask;
+  const int rs = Shift(rm), gs = Shift(gm), bs = Shift(bm);
+  std::uint8_t* o = img.rgb.data();
+  if (x->bits_per_pixel == 32 &&
+      x->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst)) {
+    // 32 bits a pixel in the machine's byte order, as Xvfb's 24-bit screen
+    // has them: read straight from the image, a row at a time, without a
+    // call a pixel (on a busy machine a screenshot must still come within
+    // the two seconds the finished title stays).
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(g.w));
+    for (int y = 0; y < g.h; ++y) {
+      std::memcpy(row.data(), x->data + static_cast<std::ptrdiff_t>(y) * x->bytes_per_line,
+                  row.size() * 4);
+      for (const std::uint32_t p : row) {
+        *o++ = static_cast<std::uint8_t>((p & rm) >> rs);
+        *o++ = static_cast<std::uint8_t>((p & gm) >> gs);
+        *o++ = static_cast<std::uint8_t>((p & bm) >> bs);
+      }
+    }
+  } else {
+    for (int y = 0; y < g.h; ++y) {
+      for (int xx = 0; xx < g.w; ++xx) {
+        const unsigned long p = XGetPixel(x, xx, y);
+        *o++ = static_cast<std::uint8_t>((p & rm) >> rs);
+        *o++ = static_cast<std::uint8_t>((p & gm) >> gs);
+        *o++ = static_cast<std::uint8_t>((p & bm) >> bs);
+      }
     }
   }
   XDestroyImage(x);
@@ -243,10 +210,11 @@ void XSession::WatchRoot() {
   XSync(display_, False);
 }
 
-std::optional<bool> XSession::NextFullScreenRequest(Window w, int timeout_ms) {
+std::optional<bool> XSession::NextFullScreenRequest(Window w, std::chrono::milliseconds limit) {
   const Atom state = XInternAtom(display_, "_NET_WM_STATE", False);
   const Atom fullscreen = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
-  for (int waited = 0; waited <= timeout_ms; waited += 10) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
     while (XPending(display_) > 0) {
       XEvent e;
       XNextEvent(display_, &e);
@@ -255,9 +223,13 @@ std::optional<bool> XSession::NextFullScreenRequest(Window w, int timeout_ms) {
            static_cast<Atom>(e.xclient.data.l[2]) == fullscreen))
         return e.xclient.data.l[0] == 1;  // _NET_WM_STATE_ADD
     }
-    usleep(10'000);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    // Until the server sends something.
+    pollfd p{ConnectionNumber(display_), POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>(left.count()));
   }
-  return std::nullopt;
 }
 
 void XSession::RequestClose(Window w) {
@@ -343,6 +315,33 @@ Window XSession::OpenOther(const std::string& name) {
   XMapRaised(display_, w);
   XSync(display_, False);
   return w;
+}
+
+namespace {
+
+// The one window a root window property names, 0 when it names none.
+Window WindowProperty(Display* d, Window w, const char* name) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window found = 0;
+  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1, False, XA_WINDOW, &type, &format,
+                         &n, &after, &data) == Success &&
+      data != nullptr && n == 1)
+    found = static_cast<Window>(*reinterpret_cast<const unsigned long*>(data));
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+}  // namespace
+
+Window XSession::ActiveWindow() {
+  return WindowProperty(display_, root_, "_NET_ACTIVE_WINDOW");
+}
+
+bool XSession::WindowManagerRuns() {
+  return WindowProperty(display_, root_, "_NET_SUPPORTING_WM_CHECK") != 0;
 }
 
 std::string XSession::DisplayName() const {

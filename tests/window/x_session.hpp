@@ -1,10 +1,11 @@
-// A client of the X server the window tests run on: finds Quillon's window,
-// takes screenshots of it, and moves, clicks and closes it as a user would.
+// A client of the X server the window tests (and the window benchmark) run on: finds Quillon's
+// window, takes screenshots of it, and moves, clicks and closes it as a user would.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,25 +16,6 @@ namespace quillon::e2e {
 
 struct Geometry {
   int x = 0, y = 0, w = 0, h = 0;  // x, y relative to the root window
-};
-
-// A private X server (Xvfb) of its own size, with the openbox window
-// manager on it when asked, for the tests that need a desktop as users have
-// one; both are ended with the object.
-class XServer {
- public:
-  XServer(int width, int height, bool window_manager);
-  ~XServer();
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
-  // ":N", or empty when the server did not start.
-  const std::string& display() const { return display_; }
-  // Ends the server at once, as a crash or a lost connection does.
-  void Kill();
-
- private:
-  std::string display_;
-  pid_t server_ = -1, manager_ = -1;
 };
 
 class XSession {
@@ -47,7 +29,9 @@ class XSession {
   bool ok() const { return display_ != nullptr; }
   // The mapped window of that name (a top-level window, or a window
   // manager's frame's client).
-  std::optional<Window> Find(const std::string& name);
+  // With pid, only a window whose _NET_WM_PID is that process (on a display
+  // that other tests share).
+  std::optional<Window> Find(const std::string& name, pid_t pid = 0);
   Geometry GeometryOf(Window w);
   // The window's pixels as RGB.
   frontends::Image Grab(Window w);
@@ -68,7 +52,7 @@ class XSession {
   // The next full-screen request (_NET_WM_STATE with
   // _NET_WM_STATE_FULLSCREEN) of window w: true to enter, false to leave;
   // nullopt when none came within timeout_ms.
-  std::optional<bool> NextFullScreenRequest(Window w, int timeout_ms);
+  std::optional<bool> NextFullScreenRequest(Window w, std::chrono::milliseconds limit);
   // What a window manager sends when the window's close button is used.
   void RequestClose(Window w);
   // What a pager or the maximise button asks of the window manager.
@@ -83,11 +67,17 @@ class XSession {
   std::pair<int, int> Pointer();
   // A plain mapped window of that name that takes the keyboard focus.
   Window OpenOther(const std::string& name);
+  // The window manager's active window (_NET_ACTIVE_WINDOW), 0 when none.
+  Window ActiveWindow();
+  // Whether the window manager has named itself on the root window
+  // (_NET_SUPPORTING_WM_CHECK).
+  bool WindowManagerRuns();
   // The name of the display connected to.
   std::string DisplayName() const;
 
  private:
-  std::optional<Window> FindUnder(Window parent, const std::string& name);
+  std::optional<Window> FindUnder(Window parent, const std::string& name, pid_t pid);
+  pid_t PidOf(Window w);
   Display* display_ = nullptr;
   Window root_ = 0;
 };
