@@ -221,11 +221,22 @@ void Child::Signal(int sig) {
   if (Running()) ::kill(pid_, sig);
 }
 
+namespace {
+// What went into a file named for the output, where it is a plain file (not
+// a device such as /dev/full, which reads without end).
+std::string ReadOutputFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec) ? ReadFile(path) : "";
+}
+}  // namespace
+
 std::string Child::out() const {
+  if (options_.out.kind == Stream::Kind::kPath) return ReadOutputFile(options_.out.path);
   return files_ && options_.out.kind == Stream::Kind::kCapture ? ReadFile(*files_ / "stdout") : "";
 }
 
 std::string Child::err() const {
+  if (options_.err.kind == Stream::Kind::kPath) return ReadOutputFile(options_.err.path);
   return files_ && options_.err.kind == Stream::Kind::kCapture ? ReadFile(*files_ / "stderr") : "";
 }
 

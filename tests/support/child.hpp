@@ -91,7 +91,8 @@ class Child {
   const std::optional<ExitStatus>& status() const { return status_; }
   void Signal(int sig);
 
-  // What it has written so far to a captured stream (Stream::Capture).
+  // What it has written so far to a captured stream (Stream::Capture), or to
+  // the plain file its stream names (Stream::Path).
   std::string out() const;
   std::string err() const;
   // For a failure message: the command, its status, its standard error.
