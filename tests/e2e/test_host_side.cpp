@@ -1,6 +1,7 @@
 // The host's side of a terminal run: a recorded run replays headless to the
 // same screen and the same DISK.INF, Ctrl+F5 and Ctrl+F8 are the host's and
-// never the program's, and the sound device stops once the program is idle.
+// never the program's, the sound device stops once the program is idle, and
+// the host's messages wait until the terminal is given back.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -177,6 +178,53 @@ TEST_F(HostSide, TheSoundDeviceStopsOnceTheMenuIsIdle) {
   EXPECT_TRUE(stopped) << fs::file_size(raw) << " bytes and growing";
   p_->Send("6");
   EXPECT_EQ(p_->WaitForExit(), 0);
+}
+
+// SDL's report about its disk driver and the program's own warning about a
+// screenshot it cannot save come while the program's screen is up: the
+// screen stays exactly what a headless run shows, and the lines come on the
+// terminal once the program has given it back, each with the prefix.
+TEST_F(HostSide, HostMessagesWaitUntilTheTerminalIsGivenBack) {
+  const fs::path raw = dir_.path() / "speaker.raw";
+  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnv file("SDL_DISKAUDIOFILE", raw.string());
+  ScopedEnv leaks = ScopedEnv::Appended("ASAN_OPTIONS", ":detect_leaks=0");
+  const fs::path nowhere = dir_.path() / "no-such-folder";
+  Start({"--capture-dir=" + nowhere.string()});
+  ASSERT_TRUE(TitleTyping()) << screen().Dump();
+  ASSERT_TRUE(p_->WaitUntil([&] { return fs::exists(raw) && fs::file_size(raw) > 0; }, kDeadline,
+                            "the speaker's stream on disk"));
+  p_->Send(" ");
+  ASSERT_TRUE(WaitForMenu()) << screen().Dump();
+  p_->Send("\x1b[15;5~");  // Ctrl+F5
+  ASSERT_TRUE(p_->WaitIdle());
+  const std::vector<std::string> rows = Lines(screen().Dump());
+
+  ScratchPackage fresh;
+  const fs::path script = fresh.path() / "menu.script";
+  WriteFile(script, "key SPACE\n");
+  EXPECT_EQ(RunHeadless(fresh.path(), {"--display=headless", "--no-sound",
+                                       "--script=" + script.string(), "--snapshot=menu.txt"}),
+            3);
+  const std::vector<std::string> headless = Lines(ReadFile(fresh.path() / "menu.txt"));
+  ASSERT_GE(headless.size(), 26u);
+  ASSERT_GE(rows.size(), 24u);
+  for (int r = 0; r < 24; ++r) EXPECT_EQ(rows[r], headless[1 + r]) << "row " << r + 1;
+
+  p_->Send("6");
+  EXPECT_EQ(p_->WaitForExit(), 0) << p_->Describe();
+  p_->Drain();
+  const std::string& out = p_->received();
+  const std::size_t restored = out.rfind("\x1b[?1049l");
+  ASSERT_NE(restored, std::string::npos) << "the terminal was not given back";
+  EXPECT_EQ(out.substr(0, restored).find("quillon:"), std::string::npos)
+      << "a message reached the program's screen";
+  const std::string after = out.substr(restored);
+  const std::string warning = "quillon: Cannot save a screenshot in " + nowhere.string() + "\r\n";
+  EXPECT_NE(after.find(warning), std::string::npos) << after;
+  EXPECT_EQ(after.find(warning), after.rfind(warning)) << "told twice: " << after;
+  EXPECT_NE(after.find("quillon: SDL: "), std::string::npos) << after;
+  EXPECT_TRUE(p_->TerminalRestored());
 }
 
 }  // namespace
