@@ -14,7 +14,7 @@
 #include "frontends/common/host_messages.hpp"
 #include "frontends/terminal/terminal_frontend.hpp"
 #include "pc/machine.hpp"
-#include "pty_process.hpp"
+#include "pty.hpp"
 #include "vt_screen.hpp"
 
 namespace quillon::terminal {
@@ -32,8 +32,8 @@ std::size_t Count(const std::string& in, const std::string& what) {
 class HostMessagesOnPty : public ::testing::Test {
  public:
   void SetUp() override {
-    e2e::OpenUtf8Pty(25, 80, master_, slave_);
-    vt_ = std::make_unique<e2e::VtScreen>(25, 80, [this](std::string_view s) {
+    test::OpenUtf8Pty(25, 80, master_, slave_);
+    vt_ = std::make_unique<test::VtScreen>(25, 80, [this](std::string_view s) {
       ASSERT_EQ(write(master_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
     });
     // Standard error on the program's terminal, as in a user's shell.
@@ -102,7 +102,7 @@ class HostMessagesOnPty : public ::testing::Test {
   pc::VirtualClock clock_;
   pc::Machine m_{clock_};
   int master_ = -1, slave_ = -1, saved_stderr_ = -1;
-  std::unique_ptr<e2e::VtScreen> vt_;
+  std::unique_ptr<test::VtScreen> vt_;
   std::unique_ptr<TerminalFrontEnd> fe_;
   std::string written_;
 };

@@ -21,6 +21,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "files.hpp"
+
 extern char** environ;
 
 namespace quillon::faults {
@@ -48,18 +50,6 @@ std::vector<char32_t> DecodeUtf8(std::string_view s) {
   return out;
 }
 
-std::vector<std::string> Lines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::string Trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
@@ -68,7 +58,7 @@ std::string Trimmed(std::string s) {
 }  // namespace
 
 std::optional<Screen> Screen::Parse(std::string_view text) {
-  const std::vector<std::string> lines = Lines(text);
+  const std::vector<std::string> lines = test::Lines(text);
   if (lines.size() < 26 || lines[0].rfind("mode ", 0) != 0) return std::nullopt;
   Screen s;
   for (int r = 1; r <= 25; ++r) {

@@ -21,7 +21,7 @@ const std::unordered_map<std::uint64_t, char32_t>& GlyphTable() {
     std::unordered_map<std::uint64_t, char32_t> t;
     const auto& font = pc::Font8x8();
     const auto add = [&](int code) {
-      t.emplace(Pack(&font[static_cast<std::size_t>(code) * 8]),
+      t.emplace(Pack(&font[static_cast<std::size_t>(code * pc::kGlyphHeight)]),
                 code == 0 ? U' ' : pc::Cp437ToUnicode(static_cast<std::uint8_t>(code)));
     };
     for (int c = 0x20; c < 0x7F; ++c) add(c);
