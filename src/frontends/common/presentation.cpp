@@ -1,13 +1,10 @@
 #include "frontends/common/presentation.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 namespace quillon::frontends {
 
 namespace {
-
-constexpr int kWidth = pc::Video::kWidth;
 
 bool RowHasMark(const CellMask& cells, int row) {
   for (int c = 0; c < kScreenCols; ++c) {
@@ -101,7 +98,10 @@ const ScreenChanges& Presentation::Update(const pc::Video& video, const pc::Mous
 
 void Presentation::CopyAll(const pc::Video& video) {
   std::copy(video.cells().begin(), video.cells().end(), cells_.begin());
-  std::copy(video.bitmap().begin(), video.bitmap().end(), bitmap_.begin());
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int col = 0; col < kScreenCols; ++col)
+      bitmap_[CellIndex(row, col)] = video.CellRows(row, col);
+  }
 }
 
 void Presentation::CompareText(const pc::Video& video) {
@@ -114,22 +114,12 @@ void Presentation::CompareText(const pc::Video& video) {
 }
 
 void Presentation::CompareBitmap(const pc::Video& video) {
-  const std::uint8_t* now = video.bitmap().data();
-  std::uint8_t* was = bitmap_.data();
   for (int row = 0; row < kScreenRows; ++row) {
     for (int col = 0; col < kScreenCols; ++col) {
-      const std::size_t first =
-          static_cast<std::size_t>(row * kCellPixelHeight) * kWidth + col * kCellPixelWidth;
-      bool differs = false;
-      for (int y = 0; y < kCellPixelHeight && !differs; ++y) {
-        const std::size_t at = first + static_cast<std::size_t>(y) * kWidth;
-        differs = std::memcmp(now + at, was + at, kCellPixelWidth) != 0;
-      }
-      if (!differs) continue;
-      for (int y = 0; y < kCellPixelHeight; ++y) {
-        const std::size_t at = first + static_cast<std::size_t>(y) * kWidth;
-        std::memcpy(was + at, now + at, kCellPixelWidth);
-      }
+      const std::array<std::uint8_t, 8> now = video.CellRows(row, col);
+      std::array<std::uint8_t, 8>& was = bitmap_[CellIndex(row, col)];
+      if (now == was) continue;
+      was = now;
       changes_.cells.set(CellIndex(row, col));
     }
   }

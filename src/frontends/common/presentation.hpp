@@ -12,6 +12,7 @@
 // nothing new costs a look at the screen's generation.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <vector>
@@ -130,8 +131,10 @@ class Presentation {
   MouseCursor mouse_;
   // What the last present showed, for the mode it was in.
   std::vector<pc::Cell> cells_ = std::vector<pc::Cell>(kScreenCells);
-  std::vector<std::uint8_t> bitmap_ =
-      std::vector<std::uint8_t>(static_cast<std::size_t>(pc::Video::kWidth) * pc::Video::kHeight);
+  // The bitmap as each cell's eight pixel rows (bit 7 leftmost), an eighth
+  // of the bitmap's own bytes.
+  std::vector<std::array<std::uint8_t, 8>> bitmap_ =
+      std::vector<std::array<std::uint8_t, 8>>(kScreenCells);
 };
 
 }  // namespace quillon::frontends
