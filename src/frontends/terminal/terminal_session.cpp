@@ -31,6 +31,8 @@ std::FILE* StreamOnCopy(int fd, const char* mode) {
 
 TerminalSession::~TerminalSession() {
   Release();
+  // Also where the terminal was opened but never taken.
+  frontends::ReleaseHostMessages();
   if (screen_ != nullptr) delscreen(screen_);
   if (out_ != nullptr) std::fclose(out_);
   if (in_ != nullptr) std::fclose(in_);
