@@ -254,9 +254,16 @@ struct Moves {
   int polls = 0;
 };
 
+// The pause between two keys of the timed moves, as between a user's key
+// presses: part of what is measured, a key that comes after a pause (to a
+// machine gone quiet). Keys sent back to back find the CPU busy and come
+// out about half a millisecond faster, the baseline's too.
+constexpr auto kPauseBetweenKeys = 150ms;
+
 // n bar moves, five down and five up in turn: each from the key press until
 // the first screenshot with the bar on the new row. Each key comes once the
-// one before has been handled and the program is idle again.
+// one before has been handled, the program is idle again and the pause
+// between keys has passed.
 std::optional<Moves> TimeMoves(Shooter& s, test::Child& c, int n) {
   Moves m;
   s.Focus();
@@ -284,6 +291,7 @@ std::optional<Moves> TimeMoves(Shooter& s, test::Child& c, int n) {
     m.latency_ms.push_back(Ms(last - t0));
     s.Key(sym, false);
     s.Sync();  // the release is on its way to the client
+    const auto next_key = Clock::now() + kPauseBetweenKeys;
     bar = want;
     long woken = -1;
     const testing::AssertionResult idle = test::WaitUntil(
@@ -295,6 +303,7 @@ std::optional<Moves> TimeMoves(Shooter& s, test::Child& c, int n) {
                    c.Describe().c_str());
       return std::nullopt;
     }
+    std::this_thread::sleep_until(next_key);
   }
   return m;
 }
