@@ -283,8 +283,9 @@ std::optional<Moves> TimeMoves(Shooter& s, test::Child& c, int n) {
       ++m.polls;
       if (now_bar == want) break;
       if (t - t0 > 2s) {
-        std::fprintf(stderr, "the bar did not move to item %d (it is on %d)\n", want + 1,
-                     now_bar + 1);
+        c.Running();
+        std::fprintf(stderr, "the bar did not move to item %d within 2 s (it is on %d)\n%s",
+                     want + 1, now_bar + 1, c.Describe().c_str());
         return std::nullopt;
       }
     }
