@@ -1,42 +1,52 @@
 // Measures the window front end as the X server sees it: the real binary,
 // `quillon --display=window`, in a scratch copy of the demo package, beside
 // a baseline X client (quillon_window_bench_client) that maps a window,
-// waits in XNextEvent and moves a grey bar on cursor keys.
+// waits in XNextEvent and moves a grey bar on cursor keys. Both run through
+// the tests' support library (children, waits, scratch packages) and the
+// window tests' X client and waits.
 //
 //   quillon_window_bench [--quillon=PATH] [--client=PATH] [--idle-seconds=N] [--moves=N]
 //
 // Run under an X server (bench/window/run.sh starts one with xvfb-run).
 // Figures: CPU of an idle menu, the time from a cursor key to a screenshot
 // that shows the bar on its new row, peak memory.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "child.hpp"
+#include "files.hpp"
 #include "frontends/window/picture_scale.hpp"
 #include "proc_stats.hpp"
+#include "quillon_run.hpp"
+#include "scratch_package.hpp"
+#include "wait.hpp"
+#include "window_waits.hpp"
 #include "x_session.hpp"
+
+// Xlib's image macros (XGetPixel) after gtest's headers, which the macros of
+// Xlib.h (Bool, None, Status) would break; x_session.hpp brings Xlib.h.
+#include <X11/Xutil.h>
+
+// Xlib's macro, in the way of the children's Status().
+#undef Status
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace test = quillon::test;
 using quillon::e2e::Geometry;
 using quillon::e2e::XSession;
 using quillon::window::Rect;
@@ -58,11 +68,14 @@ double Largest(const std::vector<double>& v) {
 
 // --- /proc
 
+std::string ProcFile(pid_t pid, const std::string& name) {
+  return test::ReadFile("/proc/" + std::to_string(pid) + "/" + name);
+}
+
 // utime + stime of the whole process (its threads, living and ended), in
 // clock ticks.
 long CpuTicks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  const std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string s = ProcFile(pid, "stat");
   const std::size_t close = s.rfind(')');
   if (close == std::string::npos) return -1;
   std::istringstream fields(s.substr(close + 2));
@@ -77,23 +90,7 @@ long CpuTicks(pid_t pid) {
 using quillon::bench::CpuNanos;
 
 int Threads(pid_t pid) {
-  int n = 0;
-  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
-    closedir(d);
-  }
-  return n;
-}
-
-long StatusKb(pid_t pid, const char* field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  const std::size_t n = std::strlen(field);
-  while (std::getline(in, line)) {
-    if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n, nullptr, 10);
-  }
-  return -1;
+  return static_cast<int>(test::Listing("/proc/" + std::to_string(pid) + "/task").size());
 }
 
 // The X server of DISPLAY when it is an Xvfb of this machine, else 0.
@@ -105,19 +102,15 @@ pid_t XServerPid() {
     want.resize(dot);
   want = want.substr(want.find(':'));
   pid_t found = 0;
-  if (DIR* d = opendir("/proc")) {
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-      std::ifstream comm(std::string("/proc/") + e->d_name + "/comm");
-      std::string name;
-      if (!std::getline(comm, name) || name != "Xvfb") continue;
-      std::ifstream cmd(std::string("/proc/") + e->d_name + "/cmdline");
-      std::string arg;
-      while (std::getline(cmd, arg, '\0')) {
-        if (arg == want) found = static_cast<pid_t>(std::atoi(e->d_name));
-      }
+  for (const std::string& name : test::Listing("/proc")) {
+    if (name[0] < '0' || name[0] > '9') continue;
+    const pid_t pid = static_cast<pid_t>(std::atoi(name.c_str()));
+    if (ProcFile(pid, "comm") != "Xvfb\n") continue;
+    std::istringstream cmd(ProcFile(pid, "cmdline"));
+    std::string arg;
+    while (std::getline(cmd, arg, '\0')) {
+      if (arg == want) found = pid;
     }
-    closedir(d);
   }
   return found;
 }
@@ -135,7 +128,8 @@ Idle MeasureIdle(pid_t pid, pid_t server, int seconds) {
   const double n0 = CpuNanos(pid);
   const long s0 = server > 0 ? CpuTicks(server) : 0;
   const auto start = Clock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const auto measured_interval = std::chrono::seconds(seconds);
+  std::this_thread::sleep_for(measured_interval);
   const long t1 = CpuTicks(pid);
   const double n1 = CpuNanos(pid);
   const long s1 = server > 0 ? CpuTicks(server) : 0;
@@ -146,79 +140,6 @@ Idle MeasureIdle(pid_t pid, pid_t server, int seconds) {
   if (server > 0)
     r.server_percent = 100.0 * static_cast<double>(s1 - s0) / static_cast<double>(hz) / wall;
   return r;
-}
-
-// --- processes
-
-class Child {
- public:
-  Child(const std::vector<std::string>& args, const fs::path& cwd) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (chdir(cwd.c_str()) != 0) _exit(120);
-      const int in = open("/dev/null", O_RDONLY);
-      const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      std::vector<char*> argv;
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-  }
-  ~Child() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  pid_t pid() const { return pid_; }
-  bool running() {
-    if (status_) return false;
-    int st = 0;
-    if (waitpid(pid_, &st, WNOHANG) == pid_) {
-      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-      return false;
-    }
-    return true;
-  }
-  std::optional<int> WaitExit(Clock::duration limit) {
-    const auto end = Clock::now() + limit;
-    while (running() && Clock::now() < end) std::this_thread::sleep_for(10ms);
-    return status_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
-
-class ScratchCopy {
- public:
-  explicit ScratchCopy(const fs::path& from) {
-    std::string tmpl = (fs::temp_directory_path() / "quillon-winbench-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    dir_ = tmpl;
-    fs::copy(from, dir_, fs::copy_options::recursive);
-  }
-  ~ScratchCopy() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  const fs::path& path() const { return dir_; }
-
- private:
-  fs::path dir_;
-};
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // --- screenshots of the menu's item rows
@@ -290,6 +211,8 @@ class Shooter {
     XSendEvent(d_, w_, True, press ? KeyPressMask : KeyReleaseMask, &e);
     XFlush(d_);
   }
+  // Every request sent has been handled by the server.
+  void Sync() { XSync(d_, False); }
   void Focus() {
     XSetInputFocus(d_, w_, RevertToParent, CurrentTime);
     XSync(d_, False);
@@ -304,15 +227,44 @@ class Shooter {
   int cell_pixels_ = 1;
 };
 
+// Whether the process waits for input with nothing left to do: it waits in
+// poll(2) (or select) at this look and at the last one, and has not woken
+// in between (its voluntary context switches are as many). With last, the
+// count at the last idle look, or -1.
+bool IdleSinceLastLook(pid_t pid, long& last) {
+  const long woken = test::ProcStatus(pid, "voluntary_ctxt_switches");
+  const bool waiting = test::WaitingInPoll(pid);
+  const bool still = waiting && woken >= 0 && woken == last;
+  last = waiting ? woken : -1;
+  return still;
+}
+
+test::WaitOptions DescribingChild(test::Child& c) {
+  return quillon::e2e::Describing(
+      [&c] {
+        c.Running();
+        return c.Describe();
+      },
+      5ms);
+}
+
 struct Moves {
   std::vector<double> latency_ms;
   std::vector<double> poll_ms;  // the time of one screenshot
   int polls = 0;
 };
 
+// The pause between two keys of the timed moves, as between a user's key
+// presses: part of what is measured, a key that comes after a pause (to a
+// machine gone quiet). Keys sent back to back find the CPU busy and come
+// out about half a millisecond faster, the baseline's too.
+constexpr auto kPauseBetweenKeys = 150ms;
+
 // n bar moves, five down and five up in turn: each from the key press until
-// the first screenshot with the bar on the new row.
-std::optional<Moves> TimeMoves(Shooter& s, int n) {
+// the first screenshot with the bar on the new row. Each key comes once the
+// one before has been handled, the program is idle again and the pause
+// between keys has passed.
+std::optional<Moves> TimeMoves(Shooter& s, test::Child& c, int n) {
   Moves m;
   s.Focus();
   int bar = s.BarItem();
@@ -331,15 +283,28 @@ std::optional<Moves> TimeMoves(Shooter& s, int n) {
       ++m.polls;
       if (now_bar == want) break;
       if (t - t0 > 2s) {
-        std::fprintf(stderr, "the bar did not move to item %d (it is on %d)\n", want + 1,
-                     now_bar + 1);
+        c.Running();
+        std::fprintf(stderr, "the bar did not move to item %d within 2 s (it is on %d)\n%s",
+                     want + 1, now_bar + 1, c.Describe().c_str());
         return std::nullopt;
       }
     }
     m.latency_ms.push_back(Ms(last - t0));
     s.Key(sym, false);
+    s.Sync();  // the release is on its way to the client
+    const auto next_key = Clock::now() + kPauseBetweenKeys;
     bar = want;
-    std::this_thread::sleep_for(150ms);
+    long woken = -1;
+    const testing::AssertionResult idle = test::WaitUntil(
+        [&] { return IdleSinceLastLook(c.pid(), woken) || !c.Running(); }, test::kDeadline,
+        "the program to be idle after the bar moved to item " + std::to_string(want + 1),
+        DescribingChild(c));
+    if (!idle || !c.Running()) {
+      std::fprintf(stderr, "%s\n%s", idle ? "the program ended" : idle.message(),
+                   c.Describe().c_str());
+      return std::nullopt;
+    }
+    std::this_thread::sleep_until(next_key);
   }
   return m;
 }
@@ -352,77 +317,76 @@ struct Figures {
   int width = 0, height = 0;
 };
 
-std::optional<Window> WaitForWindow(XSession& x, const std::string& name, Child& c) {
-  const auto end = Clock::now() + 20s;
-  while (Clock::now() < end && c.running()) {
-    if (const auto w = x.Find(name)) return w;
-    std::this_thread::sleep_for(20ms);
-  }
-  return std::nullopt;
+// The mapped window of that name.
+std::optional<Window> WaitForWindow(XSession& x, const std::string& name, test::Child& c) {
+  std::optional<Window> w;
+  const testing::AssertionResult mapped = test::WaitUntil(
+      [&] {
+        w = x.Find(name);
+        return w.has_value() || !c.Running();
+      },
+      test::kDeadline, "the window \"" + name + "\" to be mapped", DescribingChild(c));
+  if (!w)
+    std::fprintf(stderr, "%s\n%s", mapped ? "the program ended without a window" : mapped.message(),
+                 c.Describe().c_str());
+  return w;
 }
 
-// The bar on item 1 in several screenshots over half a second.
-bool WaitForMenu(Shooter& s, Child& c, Clock::duration limit) {
-  const auto end = Clock::now() + limit;
-  auto since = Clock::now();
-  bool seen = false;
-  while (Clock::now() < end && c.running()) {
-    if (s.BarItem() == 0) {
-      if (!seen) since = Clock::now();
-      seen = true;
-      if (Clock::now() - since > 500ms) return true;
-    } else {
-      seen = false;
-    }
-    std::this_thread::sleep_for(50ms);
-  }
+// The menu, idle: the bar on item 1 in a screenshot, and the program waiting
+// for input at that look and the one before, not woken in between.
+bool WaitForIdleMenu(Shooter& s, test::Child& c, const std::string& name) {
+  long woken = -1;
+  const testing::AssertionResult shown = test::WaitUntil(
+      [&] {
+        const bool idle = IdleSinceLastLook(c.pid(), woken);
+        return (s.BarItem() == 0 && idle) || !c.Running();
+      },
+      60s, "the menu in \"" + name + "\", idle with the bar on item 1", DescribingChild(c));
+  if (shown && c.Running()) return true;
+  std::fprintf(stderr, "%s\n%s", shown ? "the program ended before its menu" : shown.message(),
+               c.Describe().c_str());
   return false;
 }
 
 struct Options {
-  std::string quillon = QUILLON_BINARY;
+  std::string quillon = test::QuillonBinary();
   std::string client = QUILLON_BENCH_CLIENT;
   int idle_seconds = 10;
   int moves = 20;
 };
 
-std::optional<Figures> Measure(XSession& x, Child& c, const std::string& name, bool skip_title,
-                               const Options& o, pid_t server, const fs::path& dir) {
+std::optional<Figures> Measure(XSession& x, test::Child& c, const std::string& name,
+                               bool skip_title, const Options& o, pid_t server) {
   const auto w = WaitForWindow(x, name, c);
-  if (!w) {
-    std::fprintf(stderr, "no window \"%s\"; stderr:\n%s", name.c_str(),
-                 ReadFile(dir / "stderr.txt").c_str());
-    return std::nullopt;
-  }
+  if (!w) return std::nullopt;
   Shooter s;
   const Geometry g = x.GeometryOf(*w);
   s.Aim(*w, g.w, g.h);
   if (skip_title) {
     // A key while the first line is typed cuts the title short.
-    std::this_thread::sleep_for(1500ms);
+    const testing::AssertionResult typed = quillon::e2e::WaitForFirstLetter(x, *w, c);
+    if (!typed) {
+      std::fprintf(stderr, "%s\n", typed.message());
+      return std::nullopt;
+    }
     x.Key(*w, XK_space);
   }
-  if (!WaitForMenu(s, c, 40s)) {
-    std::fprintf(stderr, "the menu never showed in \"%s\"; stderr:\n%s", name.c_str(),
-                 ReadFile(dir / "stderr.txt").c_str());
-    return std::nullopt;
-  }
-  std::this_thread::sleep_for(1s);
+  if (!WaitForIdleMenu(s, c, name)) return std::nullopt;
   Figures f;
   f.width = g.w;
   f.height = g.h;
   f.idle = MeasureIdle(c.pid(), server, o.idle_seconds);
   f.threads = Threads(c.pid());
-  const auto moves = TimeMoves(s, o.moves);
+  const auto moves = TimeMoves(s, c, o.moves);
   if (!moves) return std::nullopt;
   f.moves = *moves;
-  f.peak_kb = StatusKb(c.pid(), "VmHWM:");
-  f.rss_kb = StatusKb(c.pid(), "VmRSS:");
+  f.peak_kb = test::ProcStatus(c.pid(), "VmHWM");
+  f.rss_kb = test::ProcStatus(c.pid(), "VmRSS");
   x.RequestClose(*w);
-  const std::optional<int> status = c.WaitExit(10s);
-  if (status != 0) {
-    std::fprintf(stderr, "\"%s\" did not end cleanly on close (status %d)\n", name.c_str(),
-                 status ? *status : -1);
+  const test::ExitStatus& status = c.WaitForExit(test::kDeadline);
+  if (status.timed_out || status.Status() != 0) {
+    std::fprintf(stderr, "\"%s\" did not end cleanly on close\n%s", name.c_str(),
+                 c.Describe().c_str());
     return std::nullopt;
   }
   return f;
@@ -437,19 +401,25 @@ int Run(const Options& o) {
   }
   x.MovePointer(0, 0);  // away from where the windows open
   const pid_t server = XServerPid();
-  ScratchCopy dir(QUILLON_DEMO_DIR);
+  const test::ScratchPackage package;
 
   std::optional<Figures> q;
   {
-    Child c({o.quillon, "--display=window", "--no-sound"}, dir.path());
-    q = Measure(x, c, "Quillon", true, o, server, dir.path());
+    quillon::e2e::QuillonRun run;
+    run.args = {"--display=window", "--no-sound"};
+    run.binary = o.quillon;
+    const std::unique_ptr<test::Child> c = quillon::e2e::StartQuillon(package, run);
+    q = Measure(x, *c, "Quillon", true, o, server);
   }
   if (!q) return 1;
   std::optional<Figures> b;
   {
-    Child c({o.client, std::to_string(q->width), std::to_string(q->height), "Quillon baseline"},
-            dir.path());
-    b = Measure(x, c, "Quillon baseline", false, o, server, dir.path());
+    test::ChildOptions client;
+    client.argv = {o.client, std::to_string(q->width), std::to_string(q->height),
+                   "Quillon baseline"};
+    client.cwd = package.path();
+    test::Child c(std::move(client));
+    b = Measure(x, c, "Quillon baseline", false, o, server);
   }
   if (!b) return 1;
 
