@@ -214,16 +214,22 @@ TEST_F(HostSide, HostMessagesWaitUntilTheTerminalIsGivenBack) {
   p_->Send("6");
   EXPECT_EQ(p_->WaitForExit(), 0) << p_->Describe();
   p_->Drain();
+  // SDL may report before the program first draws, while the terminal is
+  // still the shell's: that line goes out at once, above the screen.
   const std::string& out = p_->received();
+  const std::size_t taken = out.find("\x1b[?1049h");
   const std::size_t restored = out.rfind("\x1b[?1049l");
+  ASSERT_NE(taken, std::string::npos) << "the terminal was never taken";
   ASSERT_NE(restored, std::string::npos) << "the terminal was not given back";
-  EXPECT_EQ(out.substr(0, restored).find("quillon:"), std::string::npos)
+  ASSERT_LT(taken, restored);
+  EXPECT_EQ(out.substr(taken, restored - taken).find("quillon:"), std::string::npos)
       << "a message reached the program's screen";
+  const std::string before = out.substr(0, taken);
   const std::string after = out.substr(restored);
   const std::string warning = "quillon: Cannot save a screenshot in " + nowhere.string() + "\r\n";
   EXPECT_NE(after.find(warning), std::string::npos) << after;
   EXPECT_EQ(after.find(warning), after.rfind(warning)) << "told twice: " << after;
-  EXPECT_NE(after.find("quillon: SDL: "), std::string::npos) << after;
+  EXPECT_NE((before + after).find("quillon: SDL: "), std::string::npos) << before << after;
   EXPECT_TRUE(p_->TerminalRestored());
 }
 

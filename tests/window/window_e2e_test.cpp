@@ -417,13 +417,20 @@ TEST_F(SharedDesktopTest, WindowCarriesTheProjectIcon) {
   EXPECT_EQ(prop[0], 48u);
   EXPECT_EQ(prop[1], 48u);
   int differing = 0;
+  std::string first;
   for (int i = 0; i < 48 * 48; ++i) {
     const std::uint8_t* px = &icon.rgba[static_cast<std::size_t>(i) * 4];
     const unsigned long argb = static_cast<unsigned long>(px[3]) << 24 |
                                static_cast<unsigned long>(px[0]) << 16 | px[1] << 8 | px[2];
-    if ((prop[2 + i] & 0xFFFFFFFFu) != argb) ++differing;
+    if ((prop[2 + i] & 0xFFFFFFFFu) == argb) continue;
+    if (differing++ == 0) {
+      char text[96];
+      std::snprintf(text, sizeof text, "first at (%d, %d): %08lx, not %08lx", i % 48, i / 48,
+                    prop[2 + i] & 0xFFFFFFFFu, argb);
+      first = text;
+    }
   }
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(differing, 0) << first << "; window " << w << " of " << q->Describe();
   x().RequestClose(w);
   EXPECT_TRUE(EndsWith(x(), w, *q, 0, seconds(30)));
 }
