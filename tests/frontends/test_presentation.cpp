@@ -44,11 +44,11 @@ TEST_F(PresentationTest, FirstPresentAndInvalidateReportEverything) {
   EXPECT_TRUE(first.full);
   EXPECT_TRUE(first.mode_changed);
   EXPECT_TRUE(first.cells.all());
-  EXPECT_EQ(first.rects, (std::vector<CellRect>{{0, 0, kScreenRows, kScreenCols}}));
+  EXPECT_EQ(CellRects(first.cells), (std::vector<CellRect>{{0, 0, kScreenRows, kScreenCols}}));
 
   const ScreenChanges& idle = Present();
   EXPECT_FALSE(idle.any()) << "nothing changed";
-  EXPECT_TRUE(idle.rects.empty());
+  EXPECT_TRUE(CellRects(idle.cells).empty());
 
   core.Invalidate();
   EXPECT_TRUE(Present().full);
@@ -64,7 +64,7 @@ TEST_F(PresentationTest, TextCellsThatDifferAreMarkedOnce) {
   const ScreenChanges& ch = Present();
   EXPECT_FALSE(ch.full);
   EXPECT_EQ(Marked(ch.cells), (std::vector<std::size_t>{CellIndex(3, 4), CellIndex(3, 5)}));
-  EXPECT_EQ(ch.rects, (std::vector<CellRect>{{3, 4, 4, 6}}));
+  EXPECT_EQ(CellRects(ch.cells), (std::vector<CellRect>{{3, 4, 4, 6}}));
   EXPECT_FALSE(Present().any_cell());
 }
 
@@ -79,8 +79,7 @@ TEST_F(PresentationTest, GraphicsCellsByTheirPixels) {
   video.SetPixel(639, 199, true);              // the last cell's last pixel
   const ScreenChanges& ch = Present();
   EXPECT_EQ(Marked(ch.cells), (std::vector<std::size_t>{CellIndex(2, 7), CellIndex(24, 79)}));
-  EXPECT_EQ(BitmapRectOf(ch.rects.at(0)), (PixelRect{56, 16, 8, 8}));
-  EXPECT_EQ(BitmapRectOf(ch.rects.at(1)), (PixelRect{632, 192, 8, 8}));
+  EXPECT_EQ(CellRects(ch.cells), (std::vector<CellRect>{{2, 7, 3, 8}, {24, 79, 25, 80}}));
 
   video.SetMode(pc::kTextMode);
   const ScreenChanges& back = Present();
@@ -105,7 +104,7 @@ TEST_F(PresentationTest, TheMouseCursorMarksTheCellsItLeavesAndEnters) {
   mouse.MoveTo(pc::MouseUnitsOf(21), pc::MouseUnitsOf(5));
   const ScreenChanges& moved = Present();
   EXPECT_EQ(Marked(moved.cells), (std::vector<std::size_t>{CellIndex(5, 20), CellIndex(5, 21)}));
-  EXPECT_EQ(moved.rects, (std::vector<CellRect>{{5, 20, 6, 22}}));
+  EXPECT_EQ(CellRects(moved.cells), (std::vector<CellRect>{{5, 20, 6, 22}}));
 
   EXPECT_EQ(MouseCursorOf(nullptr), MouseCursor{});
 }

@@ -87,7 +87,6 @@ const ScreenChanges& Presentation::Update(const pc::Video& video, const pc::Mous
       if (mouse_now.visible) ch.cells.set(CellIndex(mouse_now.row, mouse_now.col));
     }
   }
-  ch.rects = ch.cells.any() ? CellRects(ch.cells) : std::vector<CellRect>{};
   valid_ = true;
   generation_ = video.generation();
   mode_ = video.mode();

@@ -41,16 +41,6 @@ struct CellRect {
   bool operator==(const CellRect&) const = default;
 };
 
-// A rectangle of the 640 x 200 bitmap, in pixels.
-struct PixelRect {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool operator==(const PixelRect&) const = default;
-};
-constexpr PixelRect BitmapRectOf(const CellRect& r) {
-  return {r.col0 * kCellPixelWidth, r.row0 * kCellPixelHeight, (r.col1 - r.col0) * kCellPixelWidth,
-          (r.row1 - r.row0) * kCellPixelHeight};
-}
-
 // The marked cells of rows 0 .. rows - 1 as rectangles: each band of rows
 // in a row that has a marked cell, and in it each run of columns with a
 // marked cell in any of its rows; runs at most join_gap clean columns apart
@@ -91,10 +81,9 @@ struct ScreenChanges {
   bool mode_changed = false;  // also on the first present
   int mode = pc::kTextMode;
   bool graphics() const { return mode == pc::kGraphicsMode; }
-  // The cells that show something else than at the last present.
+  // The cells that show something else than at the last present; each
+  // front end makes its own rectangles of them (CellRects).
   CellMask cells;
-  // The same cells as rectangles (CellRects with no gap).
-  std::vector<CellRect> rects;
   TextCursor text_cursor;
   bool text_cursor_changed = false;
   MouseCursor mouse;
@@ -111,8 +100,6 @@ class Presentation {
   // Update reports everything. mouse may be nullptr. The result stays valid
   // until the next call.
   const ScreenChanges& Update(const pc::Video& video, const pc::MouseDriver* mouse);
-  // The last result.
-  const ScreenChanges& changes() const { return changes_; }
   // The next Update reports everything (the output was lost or cleared: a
   // resize, a resume, a redraw request).
   void Invalidate() { valid_ = false; }
