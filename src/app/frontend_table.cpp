@@ -31,41 +31,13 @@ bool HaveDisplay() {
   throw pc::BreakRequest{kUsageStatus};
 }
 
-terminal::Charset TerminalCharset(const SessionOptions& options) {
-  switch (options.charset) {
-    case OutputCharset::kUtf8:
-      return terminal::Charset::kUtf8;
-    case OutputCharset::kAscii:
-      return terminal::Charset::kAscii;
-    case OutputCharset::kLocale:
-      break;
-  }
-  return terminal::Charset::kLocale;
-}
-
-terminal::GraphicsChoice TerminalGraphics(const SessionOptions& options) {
-  switch (options.graphics) {
-    case GraphicsStyle::kSixel:
-      return terminal::GraphicsChoice::kSixel;
-    case GraphicsStyle::kKitty:
-      return terminal::GraphicsChoice::kKitty;
-    case GraphicsStyle::kBraille:
-      return terminal::GraphicsChoice::kBraille;
-    case GraphicsStyle::kBlocks:
-      return terminal::GraphicsChoice::kBlocks;
-    case GraphicsStyle::kAuto:
-      break;
-  }
-  return terminal::GraphicsChoice::kAuto;
-}
-
 std::unique_ptr<pc::FrontEnd> Window(pc::Machine&, pc::VirtualClock*,
                                      const SessionOptions& options) {
   // Chosen by default rather than by name, a window that cannot open gives
   // way to the terminal.
   const bool by_name = options.display == "window";
   return std::make_unique<LazyFrontEnd>(
-      [by_name, charset = TerminalCharset(options), graphics = TerminalGraphics(options),
+      [by_name, charset = options.charset, graphics = options.graphics,
        window = options.window](pc::Machine& m) {
         std::string error;
         if (auto f = sdl_plugin::CreateWindowFrontEnd(m, window, error)) return f;
@@ -82,7 +54,7 @@ std::unique_ptr<pc::FrontEnd> Window(pc::Machine&, pc::VirtualClock*,
 std::unique_ptr<pc::FrontEnd> Terminal(pc::Machine&, pc::VirtualClock*,
                                        const SessionOptions& options) {
   if (terminal::Available()) {
-    return terminal::CreateTerminalFrontEnd(TerminalCharset(options), TerminalGraphics(options));
+    return terminal::CreateTerminalFrontEnd(options.charset, options.graphics);
   }
   // Fine for a run that draws nothing ("HD"); anything else needs a terminal.
   return std::make_unique<LazyFrontEnd>(

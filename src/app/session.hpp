@@ -13,6 +13,7 @@
 #include "app/frontend_kind.hpp"
 #include "app/host_input.hpp"
 #include "config/choice_state.hpp"
+#include "frontends/common/terminal_options.hpp"
 #include "frontends/common/window_options.hpp"
 #include "frontends/headless/script.hpp"
 #include "menu/menu_state.hpp"
@@ -26,11 +27,8 @@
 
 namespace quillon {
 
-// The terminal's character set: the locale's, UTF-8, or 7-bit ASCII with
-// the terminal's line drawing.
-enum class OutputCharset { kLocale, kUtf8, kAscii };
-// How the terminal draws graphics mode.
-enum class GraphicsStyle { kAuto, kSixel, kKitty, kBraille, kBlocks };
+using frontends::Charset;
+using frontends::GraphicsChoice;
 
 // An option's value by its name on the command line.
 template <typename Value>
@@ -38,14 +36,14 @@ struct NamedValue {
   const char* name;
   Value value;
 };
-inline constexpr NamedValue<OutputCharset> kCharsetNames[] = {
-    {"utf-8", OutputCharset::kUtf8},
-    {"ascii", OutputCharset::kAscii},
+inline constexpr NamedValue<Charset> kCharsetNames[] = {
+    {"utf-8", Charset::kUtf8},
+    {"ascii", Charset::kAscii},
 };
-inline constexpr NamedValue<GraphicsStyle> kGraphicsNames[] = {
-    {"auto", GraphicsStyle::kAuto},     {"sixel", GraphicsStyle::kSixel},
-    {"kitty", GraphicsStyle::kKitty},   {"braille", GraphicsStyle::kBraille},
-    {"blocks", GraphicsStyle::kBlocks},
+inline constexpr NamedValue<GraphicsChoice> kGraphicsNames[] = {
+    {"auto", GraphicsChoice::kAuto},     {"sixel", GraphicsChoice::kSixel},
+    {"kitty", GraphicsChoice::kKitty},   {"braille", GraphicsChoice::kBraille},
+    {"blocks", GraphicsChoice::kBlocks},
 };
 
 struct SessionOptions {
@@ -61,8 +59,8 @@ struct SessionOptions {
   bool mouse = true;
   bool sound = true;
   // The terminal's character set, and how it draws graphics mode.
-  OutputCharset charset = OutputCharset::kLocale;
-  GraphicsStyle graphics = GraphicsStyle::kAuto;
+  Charset charset = Charset::kLocale;
+  GraphicsChoice graphics = GraphicsChoice::kAuto;
   // Where Ctrl+F5 puts screenshots; empty: DefaultCaptureDir().
   std::string capture_dir;
   // When set: the file the user's input is recorded in (a headless script),

@@ -75,8 +75,8 @@ TEST(CommandLine, ParsesOptionsAsGnuToolsDo) {
     EXPECT_EQ(got.script, c.script) << label;
     EXPECT_EQ(got.directory, c.directory) << label;
   }
-  EXPECT_EQ(Parse({"--graphics", "kitty"}).options.graphics, GraphicsStyle::kKitty);
-  EXPECT_EQ(Parse({}).options.graphics, GraphicsStyle::kAuto);
+  EXPECT_EQ(Parse({"--graphics", "kitty"}).options.graphics, GraphicsChoice::kKitty);
+  EXPECT_EQ(Parse({}).options.graphics, GraphicsChoice::kAuto);
   EXPECT_EQ(Parse({"--graphics=pixels"}).action, Action::kUsageError);
 }
 

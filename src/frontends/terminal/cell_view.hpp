@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "frontends/common/presentation.hpp"
+#include "frontends/common/terminal_options.hpp"
 #include "pc/video.hpp"
 
 namespace quillon::terminal {
@@ -16,8 +17,7 @@ enum class GraphicsStyle {
   kShading,  // ASCII characters by how many pixels are lit, for 7-bit output
 };
 
-// The character set the terminal is written in: the locale's, or as asked.
-enum class Charset { kLocale, kUtf8, kAscii };
+using frontends::Charset;
 
 // How a character goes out where only 7-bit output is allowed: a plain ASCII
 // character, or (line) a letter of the VT100 line-drawing set, which

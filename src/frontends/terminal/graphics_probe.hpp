@@ -9,13 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "frontends/common/terminal_options.hpp"
 #include "frontends/terminal/input_decoder.hpp"
 
 namespace quillon::terminal {
 
-// How graphics mode is drawn: true pixels by whichever protocol the
-// terminal answers to (else characters), by one protocol, or in characters.
-enum class GraphicsChoice { kAuto, kSixel, kKitty, kBraille, kBlocks };
+using frontends::GraphicsChoice;
 
 struct TerminalAnswers {
   bool attributes = false;  // the primary device attributes came
