@@ -76,10 +76,7 @@ TEST_F(LimitsOnPty, SigintEndsASaveThatWaitsForTheLock) {
   p_->Send("4");
   ASSERT_TRUE(p_->WaitForText(14, 14, "Press a number:")) << screen().Dump();
   p_->Send("2");
-  const std::string proc = "/proc/" + std::to_string(p_->pid()) + "/syscall";
-  const auto in_flock = [&] {
-    return ReadFile(proc).rfind(std::to_string(SYS_flock) + " ", 0) == 0;
-  };
+  const auto in_flock = [&] { return WaitingInSyscall(p_->pid()) == SYS_flock; };
   EXPECT_TRUE(p_->WaitUntil(in_flock, 10s)) << "the save did not wait for the lock";
   p_->Signal(SIGINT);
   EXPECT_EQ(p_->WaitForExit(), 128 + SIGINT);

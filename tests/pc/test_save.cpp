@@ -6,20 +6,20 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
+#include "child.hpp"
+#include "files.hpp"
 #include "pc/dos_files.hpp"
 #include "pc/error.hpp"
 #include "pc/program_loader.hpp"
+#include "scratch_package.hpp"
 
 namespace quillon::pc {
 namespace {
@@ -28,33 +28,14 @@ namespace fs = std::filesystem;
 
 class SaveTest : public ::testing::Test {
  protected:
-  SaveTest() {
-    std::string pattern = (fs::temp_directory_path() / "quillon-save-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp: " << errno;
-    dir_ = pattern;
-  }
-  ~SaveTest() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   void Write(const std::string& name, const std::string& content) const {
-    std::ofstream(Path(name), std::ios::binary) << content;
+    scratch_.Write(name, content);
   }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Read(const std::string& name) const { return scratch_.Read(name); }
   // The names in the folder: a temporary file left behind shows here.
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
-    return names;
-  }
+  std::set<std::string> Names() const { return test::Listing(dir_); }
 
   // Saves content to name as the program does: open for output, write,
   // close. Returns the error number, 0 when it succeeded.
@@ -70,7 +51,8 @@ class SaveTest : public ::testing::Test {
     return 0;
   }
 
-  fs::path dir_;
+  test::ScratchDir scratch_;
+  const fs::path& dir_ = scratch_.path();
 };
 
 // The file size limit of the process for the life of the object, with
@@ -193,10 +175,9 @@ TEST_F(SaveTest, AFileDroppedBeforeItsCloseLeavesTheOldContentAndNoTemporaryFile
 
 TEST_F(SaveTest, TemporaryFilesOfDeadRunsGoAndThoseOfLiveOnesStay) {
   // A process id that no longer runs: a child that has ended.
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) ::_exit(0);
-  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  test::Child ended(test::CopyOfThisProcess([] { return 0; }));
+  ASSERT_TRUE(ended.WaitForExit().exited);
+  const pid_t child = ended.pid();
   const std::string dead = ".DISK.INF." + std::to_string(child) + ".a1B2c3";
   const std::string dead_old_style = ".DISK.INF." + std::to_string(child) + ".7.tmp";
   // Process 1 runs; the other names are not the save's.

@@ -1,8 +1,6 @@
 // The run-time services on the virtual clock.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "harness.hpp"
 #include "pc/error.hpp"
 #include "pc/speaker.hpp"
@@ -12,14 +10,6 @@ namespace quillon {
 namespace {
 
 using test::Harness;
-
-// The whole part rounded down, in the range and with the error of CInt
-// (no routine of the program needs it; kept beside CInt's cases).
-std::int16_t FloorInt(double v) {
-  const double r = std::floor(v);
-  if (!(r >= -32768 && r <= 32767)) throw RuntimeError(err::kOverflow);
-  return static_cast<std::int16_t>(r);
-}
 
 TEST(NumberText, PrintFormHasSignPositionAndTrailingBlank) {
   EXPECT_EQ(NumberText(6), " 6 ");
@@ -55,8 +45,6 @@ TEST(TextServices, CIntRoundsHalvesToEvenAndOverflowsOutside16Bits) {
       EXPECT_EQ(e.number(), 6);
     }
   }
-  EXPECT_EQ(FloorInt(-0.5), -1);
-  EXPECT_EQ(FloorInt(2.9), 2);
 }
 
 TEST(TextServices, UpperCoversAsciiAndTheCodePageLetters) {

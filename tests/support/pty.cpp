@@ -131,10 +131,6 @@ PtyProcess::~PtyProcess() {
   close(slave_);
 }
 
-bool PtyProcess::exited() {
-  return !child_->Running();
-}
-
 bool PtyProcess::ReadSome(std::chrono::milliseconds timeout) {
   if (master_ < 0) {
     // Hung up: only the time passes.
@@ -148,7 +144,6 @@ bool PtyProcess::ReadSome(std::chrono::milliseconds timeout) {
   for (;;) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) break;
-    bytes_ += static_cast<std::size_t>(n);
     const std::string_view out(buffer, static_cast<std::size_t>(n));
     received_.append(out);
     if (output_) {

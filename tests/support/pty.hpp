@@ -94,22 +94,20 @@ class PtyProcess {
   // Closes the terminal's other side, as a closed terminal window does.
   void HangUp();
 
-  // The terminal modes of the pseudo-terminal now, and before the program ran.
-  termios Modes() const;
-  const termios& initial_modes() const { return initial_modes_; }
   // The terminal as it was before the program: its modes, the normal
   // screen, the cursor shown, no mouse reports.
   ::testing::AssertionResult TerminalRestored();
-  std::size_t bytes_received() const { return bytes_; }
+  std::size_t bytes_received() const { return received_.size(); }
   // Everything the program has written so far.
   const std::string& received() const { return received_; }
   // The program's process (also under job control).
   pid_t pid() const { return program_pid_; }
-  bool exited();
   // For a failure message: the command, how it ended, the last screen.
   std::string Describe();
 
  private:
+  // The terminal modes of the pseudo-terminal now.
+  termios Modes() const;
   // Reads what is there, waiting at most timeout for the first byte.
   bool ReadSome(std::chrono::milliseconds timeout);
 
@@ -120,7 +118,6 @@ class PtyProcess {
   pid_t program_pid_ = -1;
   int report_fd_ = -1;   // job control: the shell tells of stops
   int control_fd_ = -1;  // job control: a byte continues the program
-  std::size_t bytes_ = 0;
   std::string received_;
   termios initial_modes_{};
   std::function<void(std::string_view)> output_;

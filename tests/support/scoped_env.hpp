@@ -15,9 +15,6 @@ class ScopedEnv {
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-  // The value before, nullopt when it was unset.
-  const std::optional<std::string>& old() const { return old_; }
-
   // Sets name to its value now with more appended (ASAN_OPTIONS and the
   // like: "...:detect_leaks=0").
   static ScopedEnv Appended(std::string name, const std::string& more);

@@ -57,8 +57,9 @@ TEST(Child, OneThatOverrunsItsDeadlineIsKilledAndSaysSo) {
 }
 
 TEST(Child, ACopyOfThisProcessEndsWithItsBodysResult) {
-  int seen = 0;
-  const ExitStatus s = RunInChild([&] { return seen == 0 ? 42 : 1; });
+  // The copy sees what the test set before it started.
+  const int seen = 7;
+  const ExitStatus s = RunInChild([&] { return seen == 7 ? 42 : 1; });
   EXPECT_TRUE(s.exited);
   EXPECT_EQ(s.code, 42);
 }
@@ -108,7 +109,8 @@ TEST(PtyProcess, ATerminalLeftOnTheAlternateScreenIsNotRestored) {
   EXPECT_FALSE(restored);
   EXPECT_NE(std::string(restored.message()).find("alternate screen"), std::string::npos)
       << restored.message();
-  EXPECT_NE(std::string(restored.message()).find("in"), std::string::npos) << restored.message();
+  EXPECT_NE(std::string(restored.message()).find("the last screen:\nin"), std::string::npos)
+      << restored.message();
 }
 
 }  // namespace
