@@ -45,6 +45,21 @@ std::vector<std::string> NamesOf() {
   return names;
 }
 
+// An option's value by its name on the command line.
+template <typename Value>
+struct NamedValue {
+  const char* name;
+  Value value;
+};
+constexpr NamedValue<Charset> kCharsetNames[] = {
+    {"utf-8", Charset::kUtf8},
+    {"ascii", Charset::kAscii},
+};
+constexpr NamedValue<GraphicsChoice> kGraphicsNames[] = {
+    {"auto", GraphicsChoice::kAuto},     {"sixel", GraphicsChoice::kSixel},
+    {"kitty", GraphicsChoice::kKitty},   {"braille", GraphicsChoice::kBraille},
+    {"blocks", GraphicsChoice::kBlocks},
+};
 constexpr NamedValue<bool> kScalingNames[] = {{"fit", false}, {"integer", true}};
 
 const OptionSpec kOptions[] = {
@@ -146,6 +161,16 @@ const OptionSpec kOptions[] = {
        return true;
      }},
 };
+
+// Names joined by ", " and a last " or ".
+std::string JoinAlternatives(const std::vector<std::string>& names) {
+  std::string joined;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) joined += i + 1 == names.size() ? " or " : ", ";
+    joined += names[i];
+  }
+  return joined;
+}
 
 // The option's value checked against its choices, then applied.
 bool ApplyOption(const OptionSpec& o, CommandLine& c, const char* value, std::FILE* err) {

@@ -107,17 +107,4 @@ std::vector<std::string> FrontEndChoices() {
   return names;
 }
 
-std::string FrontEndNames() {
-  return JoinAlternatives(FrontEndChoices());
-}
-
-std::string JoinAlternatives(const std::vector<std::string>& names) {
-  std::string joined;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) joined += i + 1 == names.size() ? " or " : ", ";
-    joined += names[i];
-  }
-  return joined;
-}
-
 }  // namespace quillon

@@ -13,11 +13,7 @@ namespace quillon {
 std::span<const FrontEndKind> FrontEndKinds();
 // nullptr for an unknown name.
 const FrontEndKind* FindFrontEnd(std::string_view name);
-// The names selectable on the command line, in the table's order; and the
-// same joined by ", " and a last "or".
+// The names selectable on the command line, in the table's order.
 std::vector<std::string> FrontEndChoices();
-std::string FrontEndNames();
-// Names joined by ", " and a last " or ".
-std::string JoinAlternatives(const std::vector<std::string>& names);
 
 }  // namespace quillon

@@ -30,22 +30,6 @@ namespace quillon {
 using frontends::Charset;
 using frontends::GraphicsChoice;
 
-// An option's value by its name on the command line.
-template <typename Value>
-struct NamedValue {
-  const char* name;
-  Value value;
-};
-inline constexpr NamedValue<Charset> kCharsetNames[] = {
-    {"utf-8", Charset::kUtf8},
-    {"ascii", Charset::kAscii},
-};
-inline constexpr NamedValue<GraphicsChoice> kGraphicsNames[] = {
-    {"auto", GraphicsChoice::kAuto},     {"sixel", GraphicsChoice::kSixel},
-    {"kitty", GraphicsChoice::kKitty},   {"braille", GraphicsChoice::kBraille},
-    {"blocks", GraphicsChoice::kBlocks},
-};
-
 struct SessionOptions {
   // A front end by name; empty: the first of the kinds that is a default
   // and can run here.

@@ -128,6 +128,12 @@ TEST(CommandLineBinary, HelpVersionAndUsageStatuses) {
   EXPECT_EQ(bad.Status(), 2);
   EXPECT_EQ(bad.err,
             "quillon: unrecognized option '--x'\nTry 'quillon --help' for more information.\n");
+  test::ChildResult paper = RunQuillon({"--display=paper"}, kDemo);
+  EXPECT_EQ(paper.Status(), 2);
+  EXPECT_EQ(paper.err,
+            "quillon: invalid argument 'paper' for '--display'\n"
+            "Valid arguments are: window, terminal or headless\n"
+            "Try 'quillon --help' for more information.\n");
 }
 
 // A small package of the demo's with a script that ends on the menu: the

@@ -24,7 +24,7 @@ SessionOptions Options(std::string display, bool mouse = true, std::string tail 
 }
 
 TEST(FrontEndTable, NamesTheCommandLineChoicesAndFindsEachKind) {
-  EXPECT_EQ(FrontEndNames(), "window, terminal or headless");
+  EXPECT_EQ(FrontEndChoices(), (std::vector<std::string>{"window", "terminal", "headless"}));
   for (const FrontEndKind& kind : FrontEndKinds()) EXPECT_EQ(FindFrontEnd(kind.name), &kind);
   EXPECT_EQ(FindFrontEnd("bogus"), nullptr);
   ASSERT_NE(FindFrontEnd("none"), nullptr);

@@ -30,8 +30,8 @@ TEST(DisplayFallback, StaleDisplaysGiveWayToTheTerminalWithOneLine) {
     const std::string& label = env.front();
     ASSERT_TRUE(p.WaitForText(0, 5, "T")) << label << "\n" << p.screen().Dump();
     p.Signal(SIGTERM);
+    // Its end drains all it wrote.
     EXPECT_EQ(p.WaitForExit(), 128 + SIGTERM) << label;
-    p.Drain();  // all it wrote before its end
     // Back on the terminal's own screen, the line stands where it was
     // written, before the program took the screen; an empty DISPLAY is no
     // display, and nothing is said of it.

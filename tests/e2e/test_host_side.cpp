@@ -213,7 +213,6 @@ TEST_F(HostSide, HostMessagesWaitUntilTheTerminalIsGivenBack) {
 
   p_->Send("6");
   EXPECT_EQ(p_->WaitForExit(), 0) << p_->Describe();
-  p_->Drain();
   // SDL may report before the program first draws, while the terminal is
   // still the shell's: that line goes out at once, above the screen.
   const std::string& out = p_->received();

@@ -636,8 +636,7 @@ class HdRun : public ProgramOnPty, public ::testing::WithParamInterface<bool> {}
 
 TEST_P(HdRun, WritesNothingToTheTerminal) {
   Start({"HD"}, "xterm-256color", 25, 80, GetParam());
-  EXPECT_EQ(p_->WaitForExit(), 0);
-  p_->Drain();  // all it wrote before it stopped or ended
+  EXPECT_EQ(p_->WaitForExit(), 0);  // and all it wrote is read
   EXPECT_EQ(p_->bytes_received(), 0u) << screen().Dump();
   ExpectTerminalRestored();
 }

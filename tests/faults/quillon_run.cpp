@@ -3,27 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <stdexcept>
 
 #include "files.hpp"
-
-extern char** environ;
 
 namespace quillon::faults {
 
@@ -126,7 +115,7 @@ std::string Screen::Dump() const {
   return s;
 }
 
-// --- Runs
+// --- Scripts
 
 std::string ChangeMonitorScript(const std::filesystem::path& error_path) {
   return "key 4\nkey 2\nsnapshot " + error_path.string() + "\nkey ESC\n";

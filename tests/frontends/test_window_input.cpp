@@ -1,12 +1,12 @@
 // The window's input decisions, without a window: the click that brings it
-// to the front, the keys it keeps for itself, and when a wait wakes.
+// to the front, and when a wait wakes (the keys it keeps for itself are
+// with the other keys, in test_window_parts.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "frontends/window/focus_click.hpp"
-#include "frontends/window/sdl_keys.hpp"
 #include "frontends/window/window_timing.hpp"
 
 namespace quillon::window {
@@ -67,37 +67,6 @@ TEST(FocusClick, OnlyTheClickThatBringsTheWindowForwardIsDropped) {
       }
     }
   }
-}
-
-SDL_Keysym Sym(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
-  SDL_Keysym k{};
-  k.sym = sym;
-  k.mod = mod;
-  return k;
-}
-
-TEST(WindowKeys, FullScreenAndBreakStayWithTheWindow) {
-  struct Case {
-    SDL_Keysym key;
-    HostKey want;
-  };
-  const Case cases[] = {
-      {Sym(SDLK_RETURN, KMOD_LALT), HostKey::kFullScreen},
-      {Sym(SDLK_KP_ENTER, KMOD_RALT), HostKey::kFullScreen},
-      {Sym(SDLK_RETURN, KMOD_LALT | KMOD_LSHIFT), HostKey::kFullScreen},
-      {Sym(SDLK_F11), HostKey::kFullScreen},
-      {Sym(SDLK_F11, KMOD_NUM), HostKey::kFullScreen},
-      {Sym(SDLK_F11, KMOD_LSHIFT), HostKey::kNone},  // Shift+F11 is the program's
-      {Sym(SDLK_F11, KMOD_RCTRL), HostKey::kNone},
-      {Sym(SDLK_RETURN), HostKey::kNone},
-      {Sym(SDLK_c, KMOD_LCTRL), HostKey::kBreak},
-      {Sym(SDLK_PAUSE, KMOD_RCTRL), HostKey::kBreak},
-      {Sym(SDLK_c), HostKey::kNone},
-      {Sym(SDLK_c, KMOD_LALT), HostKey::kNone},
-      {Sym(SDLK_PAUSE), HostKey::kNone},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(HostKeyOf(c.key), c.want) << SDL_GetKeyName(c.key.sym) << " mod " << c.key.mod;
 }
 
 TEST(WindowTiming, TheCursorBlinksAtSixteenFramesAndWaitsWakeForItAndTheNotice) {

@@ -1,5 +1,6 @@
 // The parts of the window front end that need no display: where the picture
-// goes and how it is scaled, and SDL keys as PC key strings.
+// goes and how it is scaled, SDL keys as PC key strings, and the keys the
+// window keeps for itself.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -242,6 +243,30 @@ TEST(SdlKeys, KeyPressesBecomePcKeyStrings) {
     EXPECT_EQ(down.key.value_or(none), c.want);
     EXPECT_EQ(down.swallow_text, c.swallow);
   }
+}
+
+TEST(WindowKeys, FullScreenAndBreakStayWithTheWindow) {
+  struct Case {
+    SDL_Keysym key;
+    HostKey want;
+  };
+  const Case cases[] = {
+      {Sym(SDLK_RETURN, KMOD_LALT), HostKey::kFullScreen},
+      {Sym(SDLK_KP_ENTER, KMOD_RALT), HostKey::kFullScreen},
+      {Sym(SDLK_RETURN, KMOD_LALT | KMOD_LSHIFT), HostKey::kFullScreen},
+      {Sym(SDLK_F11), HostKey::kFullScreen},
+      {Sym(SDLK_F11, KMOD_NUM), HostKey::kFullScreen},
+      {Sym(SDLK_F11, KMOD_LSHIFT), HostKey::kNone},  // Shift+F11 is the program's
+      {Sym(SDLK_F11, KMOD_RCTRL), HostKey::kNone},
+      {Sym(SDLK_RETURN), HostKey::kNone},
+      {Sym(SDLK_c, KMOD_LCTRL), HostKey::kBreak},
+      {Sym(SDLK_PAUSE, KMOD_RCTRL), HostKey::kBreak},
+      {Sym(SDLK_c), HostKey::kNone},
+      {Sym(SDLK_c, KMOD_LALT), HostKey::kNone},
+      {Sym(SDLK_PAUSE), HostKey::kNone},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(HostKeyOf(c.key), c.want) << SDL_GetKeyName(c.key.sym) << " mod " << c.key.mod;
 }
 
 TEST(SdlKeys, TextBecomesCodePage437) {

@@ -131,10 +131,10 @@ int Start(const fs::path& state, const std::string& size) {
     if (!ready) kill(keeper, SIGTERM);
     return 1;
   }
-  std::printf(
-      "X server %s, kept by pid %d; its output in %s\n",
-      quillon::test::ReadFile(state).substr(0, quillon::test::ReadFile(state).find('\n')).c_str(),
-      static_cast<int>(keeper), logs.c_str());
+  const std::string recorded = quillon::test::ReadFile(state);
+  std::printf("X server %s, kept by pid %d; its output in %s\n",
+              recorded.substr(0, recorded.find('\n')).c_str(), static_cast<int>(keeper),
+              logs.c_str());
   return 0;
 }
 
