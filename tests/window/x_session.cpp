@@ -13,6 +13,31 @@
 namespace quillon::e2e {
 namespace {
 
+// A window's property of 32-bit values (as Xlib hands them over: longs),
+// at most max of them; empty where it has none of that type.
+std::vector<unsigned long> Longs(Display* d, Window w, const char* name, Atom type_wanted,
+                                 long max) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> out;
+  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, max, False, type_wanted, &type,
+                         &format, &n, &after, &data) == Success &&
+      data != nullptr && format == 32) {
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    out.assign(values, values + n);
+  }
+  if (data != nullptr) XFree(data);
+  return out;
+}
+
+// The one window a property names, 0 when it names none.
+Window WindowProperty(Display* d, Window w, const char* name) {
+  const std::vector<unsigned long> v = Longs(d, w, name, XA_WINDOW, 1);
+  return v.size() == 1 ? static_cast<Window>(v[0]) : 0;
+}
+
 int Shift(unsigned long mask) {
   int s = 0;
   while (mask != 0 && (mask & 1) == 0) {
@@ -45,18 +70,8 @@ std::optional<Window> XSession::Find(const std::string& name, pid_t pid) {
 }
 
 pid_t XSession::PidOf(Window w) {
-  const Atom pid = XInternAtom(display_, "_NET_WM_PID", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  pid_t found = 0;
-  if (XGetWindowProperty(display_, w, pid, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
-                         &data) == Success &&
-      data != nullptr && n == 1 && format == 32)
-    found = static_cast<pid_t>(*reinterpret_cast<const unsigned long*>(data));
-  if (data != nullptr) XFree(data);
-  return found;
+  const std::vector<unsigned long> v = Longs(display_, w, "_NET_WM_PID", XA_CARDINAL, 1);
+  return v.size() == 1 ? static_cast<pid_t>(v[0]) : 0;
 }
 
 std::optional<Window> XSession::FindUnder(Window parent_window, const std::string& name,
@@ -266,39 +281,14 @@ void XSession::Destroy(Window w) {
 }
 
 bool XSession::FullScreen(Window w) {
-  const Atom state = XInternAtom(display_, "_NET_WM_STATE", False);
   const Atom fullscreen = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool found = false;
-  if (XGetWindowProperty(display_, w, state, 0, 64, False, XA_ATOM, &type, &format, &n, &after,
-                         &data) == Success &&
-      data != nullptr) {
-    const auto* atoms = reinterpret_cast<const Atom*>(data);
-    for (unsigned long i = 0; i < n; ++i) found = found || atoms[i] == fullscreen;
-  }
-  if (data != nullptr) XFree(data);
-  return found;
+  for (const unsigned long atom : Longs(display_, w, "_NET_WM_STATE", XA_ATOM, 64))
+    if (atom == fullscreen) return true;
+  return false;
 }
 
 std::vector<unsigned long> XSession::Icon(Window w) {
-  const Atom icon = XInternAtom(display_, "_NET_WM_ICON", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::vector<unsigned long> out;
-  if (XGetWindowProperty(display_, w, icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &n,
-                         &after, &data) == Success &&
-      data != nullptr && format == 32) {
-    // Xlib hands 32-bit properties over as longs.
-    const auto* values = reinterpret_cast<const unsigned long*>(data);
-    out.assign(values, values + n);
-  }
-  if (data != nullptr) XFree(data);
-  return out;
+  return Longs(display_, w, "_NET_WM_ICON", XA_CARDINAL, 1 << 20);
 }
 
 std::pair<int, int> XSession::Pointer() {
@@ -316,25 +306,6 @@ Window XSession::OpenOther(const std::string& name) {
   XSync(display_, False);
   return w;
 }
-
-namespace {
-
-// The one window a root window property names, 0 when it names none.
-Window WindowProperty(Display* d, Window w, const char* name) {
-  Atom type = 0;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  Window found = 0;
-  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1, False, XA_WINDOW, &type, &format,
-                         &n, &after, &data) == Success &&
-      data != nullptr && n == 1)
-    found = static_cast<Window>(*reinterpret_cast<const unsigned long*>(data));
-  if (data != nullptr) XFree(data);
-  return found;
-}
-
-}  // namespace
 
 Window XSession::ActiveWindow() {
   return WindowProperty(display_, root_, "_NET_ACTIVE_WINDOW");
