@@ -151,13 +151,13 @@ QuillonRun::QuillonRun(RunOptions options) : options_(std::move(options)) {
 RunResult QuillonRun::Finish() {
   RunResult r;
   r.pid = child_->pid();
-  const test::ExitStatus& s = child_->WaitForExit(options_.deadline);
-  r.status = s.Status();
-  r.timed_out = s.timed_out;
-  r.cpu = s.cpu;
-  r.out = child_->out();
-  r.err = child_->err();
-  r.description = child_->Describe();
+  test::ChildResult c = child_->Collect(options_.deadline);
+  r.status = c.Status();
+  r.timed_out = c.status.timed_out;
+  r.cpu = c.status.cpu;
+  r.out = std::move(c.out);
+  r.err = std::move(c.err);
+  r.description = std::move(c.description);
   r.screen = Screen::Load(options_.work / "final.txt");
   return r;
 }

@@ -251,16 +251,18 @@ std::string Child::Describe() const {
   return s;
 }
 
-ChildResult RunChild(ChildOptions options, std::chrono::milliseconds deadline) {
-  const auto start = Clock::now();
-  Child child(std::move(options));
+ChildResult Child::Collect(std::chrono::milliseconds deadline) {
   ChildResult r;
-  r.status = child.WaitForExit(deadline);
-  r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  r.out = child.out();
-  r.err = child.err();
-  r.description = child.Describe();
+  r.status = WaitForExit(deadline);
+  r.seconds = std::chrono::duration<double>(Clock::now() - started_).count();
+  r.out = out();
+  r.err = err();
+  r.description = Describe();
   return r;
+}
+
+ChildResult RunChild(ChildOptions options, std::chrono::milliseconds deadline) {
+  return Child(std::move(options)).Collect(deadline);
 }
 
 ChildOptions CopyOfThisProcess(std::function<int()> body) {

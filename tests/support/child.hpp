@@ -73,6 +73,8 @@ struct ExitStatus {
   std::string Describe() const;
 };
 
+struct ChildResult;
+
 class Child {
  public:
   // Starts the child; throws std::runtime_error when it cannot.
@@ -97,12 +99,16 @@ class Child {
   std::string err() const;
   // For a failure message: the command, its status, its standard error.
   std::string Describe() const;
+  // Waits for its end (as WaitForExit) and gathers what it left: status,
+  // output and description.
+  ChildResult Collect(std::chrono::milliseconds deadline = kDeadline);
 
  private:
   void Reaped(int wait_status, const struct rusage& usage);
 
   ChildOptions options_;
   std::unique_ptr<ScratchDir> files_;  // captured output, and input text
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   pid_t pid_ = -1;
   int pidfd_ = -1;  // readable once the child has ended
   std::optional<ExitStatus> status_;
