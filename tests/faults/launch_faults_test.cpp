@@ -103,8 +103,7 @@ TEST(LaunchFaults, NoPathSearchWhenTheModuleIsMissingHere) {
   // find it there.
   const fs::path bin = d.root() / "bin";
   fs::create_directory(bin);
-  fs::copy_file(test::ProbeProgram(), bin / "orbanth.mod");
-  fs::permissions(bin / "orbanth.mod", fs::perms(0755));
+  test::InstallProbe(bin / "orbanth.mod");
   o.env = {"PATH=" + bin.string() + ":/usr/bin:/bin",
            "QUILLON_PROBE_OUT=" + (d.work() / "probe.txt").string()};
 
@@ -129,8 +128,7 @@ class ShellTrap {
       why = "no /bin/sh";
       return;
     }
-    fs::copy_file(test::ProbeProgram(), copy);
-    fs::permissions(copy, fs::perms(0755));
+    test::InstallProbe(copy);
     if (::mount(copy.c_str(), target_.c_str(), nullptr, MS_BIND, nullptr) != 0) {
       why = "cannot put a trap over " + target_.string() + ": " + std::strerror(errno);
       target_.clear();
@@ -149,8 +147,7 @@ TEST(LaunchFaults, TheModuleRunsAsDotSlashNameInThisProcessWithoutAShell) {
   QUILLON_REQUIRE(CanMount(), "no private mounts for the shell trap: " + TheSandbox().why_not);
   CaseDir d;
   RunOptions o = ChooseItem3(d);
-  fs::copy_file(test::ProbeProgram(), d.pkg() / "orbanth.mod");
-  fs::permissions(d.pkg() / "orbanth.mod", fs::perms(0755));
+  test::InstallProbe(d.pkg() / "orbanth.mod");
   std::string why;
   ShellTrap trap(d.root() / "sh", why);
   QUILLON_REQUIRE(trap.armed(), why);

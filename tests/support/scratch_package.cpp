@@ -56,19 +56,14 @@ fs::path ProbeProgram() {
   return QUILLON_TEST_PROBE;
 }
 
-ScratchPackage::ScratchPackage(const PackageOptions& options) {
-  if (options.demo) fs::copy(DemoDir(), path(), fs::copy_options::recursive);
-  if (options.disk_inf) Write("DISK.INF", *options.disk_inf);
-  if (options.harddisk_inf) Write("HARDDISK.INF", *options.harddisk_inf);
-  for (const auto& [name, bytes] : options.files) {
-    fs::create_directories((path() / name).parent_path());
-    Write(name, bytes);
-  }
-  for (const std::string& name : options.probes) {
-    fs::remove(path() / name);
-    fs::copy_file(ProbeProgram(), path() / name);
-    fs::permissions(path() / name, fs::perms(0755));
-  }
+ScratchPackage::ScratchPackage() {
+  fs::copy(DemoDir(), path(), fs::copy_options::recursive);
+}
+
+void InstallProbe(const fs::path& file) {
+  fs::remove(file);
+  fs::copy_file(ProbeProgram(), file);
+  fs::permissions(file, fs::perms(0755));
 }
 
 }  // namespace quillon::test

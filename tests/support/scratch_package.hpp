@@ -4,8 +4,6 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,27 +34,17 @@ class ScratchDir {
 // The demo package's folder in the source tree.
 std::filesystem::path DemoDir();
 
-struct PackageOptions {
-  // Start from a copy of the demo package (else from an empty directory).
-  bool demo = true;
-  // DISK.INF's content, when not the demo's; HARDDISK.INF's, when there is
-  // to be one.
-  std::optional<std::string> disk_inf;
-  std::optional<std::string> harddisk_inf;
-  // More files, or the demo's files changed: name -> content (mode 0644).
-  std::map<std::string, std::string> files;
-  // Module files (e.g. "orbanth.mod") that are the probe program: it writes
-  // how it was started to $QUILLON_PROBE_OUT (see module_probe.cpp).
-  std::vector<std::string> probes;
-};
-
-// A package directory for one run of the real binary.
+// A package directory for one run of the real binary: a copy of the demo.
 class ScratchPackage : public ScratchDir {
  public:
-  explicit ScratchPackage(const PackageOptions& options = {});
+  ScratchPackage();
 };
 
-// The probe module's program (module_probe.cpp).
+// The probe module's program (module_probe.cpp): it writes how it was
+// started to $QUILLON_PROBE_OUT.
 std::filesystem::path ProbeProgram();
+// Puts the probe program at file (a module such as "orbanth.mod"), in the
+// place of what was there, runnable.
+void InstallProbe(const std::filesystem::path& file);
 
 }  // namespace quillon::test

@@ -73,20 +73,17 @@ TEST(Wait, AFailureNamesWhatWasAwaitedAndWhatTheCallerAdds) {
   EXPECT_NE(std::string(r.message()).find("the last screen"), std::string::npos) << r.message();
 }
 
-TEST(ScratchPackage, HoldsTheDemoWithTheFilesAskedFor) {
+TEST(ScratchPackage, HoldsTheDemoAndAProbeWhereAsked) {
   std::string path;
   {
-    PackageOptions o;
-    o.disk_inf = "QUILLON\r\nx\r\n 1 \r\n 2 \r\n";
-    o.harddisk_inf = "QUILLON\r\ny\r\n";
-    o.files = {{"sub/notes.txt", "n"}};
-    o.probes = {"orbanth.mod"};
-    ScratchPackage p(o);
+    ScratchPackage p;
     path = p.path().string();
-    EXPECT_EQ(p.Read("DISK.INF"), *o.disk_inf);
-    EXPECT_EQ(p.Read("HARDDISK.INF"), *o.harddisk_inf);
-    EXPECT_EQ(p.Read("sub/notes.txt"), "n");
+    EXPECT_EQ(p.Read("DISK.INF"), ReadFile(DemoDir() / "DISK.INF"));
     EXPECT_EQ(ReadFile(p / "tessaly.mod"), ReadFile(DemoDir() / "tessaly.mod"));
+    std::filesystem::create_directory(p / "sub");
+    p.Write("sub/notes.txt", "n");
+    EXPECT_EQ(p.Read("sub/notes.txt"), "n");
+    InstallProbe(p / "orbanth.mod");
     EXPECT_EQ(ReadFile(p / "orbanth.mod"), ReadFile(ProbeProgram()));
     struct stat st {};
     ASSERT_EQ(::stat((p / "orbanth.mod").c_str(), &st), 0);
