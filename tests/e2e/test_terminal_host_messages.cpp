@@ -7,15 +7,13 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "frontend_on_pty.hpp"
 #include "frontends/common/host_messages.hpp"
 #include "frontends/terminal/terminal_frontend.hpp"
 #include "pc/machine.hpp"
-#include "pty.hpp"
-#include "vt_screen.hpp"
 
 namespace quillon::terminal {
 namespace {
@@ -29,51 +27,29 @@ std::size_t Count(const std::string& in, const std::string& what) {
   return n;
 }
 
-class HostMessagesOnPty : public ::testing::Test {
- public:
+class HostMessagesOnPty : public FrontEndOnPty {
+ protected:
   void SetUp() override {
-    test::OpenUtf8Pty(25, 80, master_, slave_);
-    vt_ = std::make_unique<test::VtScreen>(25, 80, [this](std::string_view s) {
-      ASSERT_EQ(write(master_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
-    });
+    OpenPty();
     // Standard error on the program's terminal, as in a user's shell.
     saved_stderr_ = dup(STDERR_FILENO);
     ASSERT_GE(saved_stderr_, 0);
     ASSERT_EQ(dup2(slave_, STDERR_FILENO), STDERR_FILENO);
-    fe_ = std::make_unique<TerminalFrontEnd>(TerminalConfig{slave_, slave_, "xterm-256color"});
-    m_.SetFrontEnd(fe_.get());
+    StartFrontEnd();
   }
   void TearDown() override {
     fe_.reset();
     frontends::ReleaseHostMessages();
     dup2(saved_stderr_, STDERR_FILENO);
     close(saved_stderr_);
-    close(master_);
-    close(slave_);
+    FrontEndOnPty::TearDown();
   }
 
-  void Drain() {
-    char buffer[8192];
-    pollfd p{master_, POLLIN, 0};
-    while (poll(&p, 1, 50) > 0) {
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      written_.append(buffer, static_cast<std::size_t>(n));
-      vt_->Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-    }
-  }
-  void Pump() {
-    fe_->Wait(m_, clock_.Now(), true);
-    Drain();
-  }
   // The program's screen with a title row, and a message while it is shown.
   void ShowScreenAndReport() {
     m_.video.Clear(0x07);
     const std::string title = "Advanced Cardiac Life Support";
-    for (std::size_t i = 0; i < title.size(); ++i) {
-      m_.video.SetCell(0, 5 + static_cast<int>(i),
-                       pc::Cell{static_cast<std::uint8_t>(title[i]), 0x0F});
-    }
+    DrawText(0, 5, title);
     Pump();
     frontends::HostMessage(kMessage);
     m_.video.SetCell(2, 0, pc::Cell{'*', 0x07});  // the program goes on drawing
@@ -99,53 +75,59 @@ class HostMessagesOnPty : public ::testing::Test {
     EXPECT_FALSE(vt_->alt_screen());
   }
 
-  pc::VirtualClock clock_;
-  pc::Machine m_{clock_};
-  int master_ = -1, slave_ = -1, saved_stderr_ = -1;
-  std::unique_ptr<test::VtScreen> vt_;
-  std::unique_ptr<TerminalFrontEnd> fe_;
-  std::string written_;
+  int saved_stderr_ = -1;
 };
 
-TEST_F(HostMessagesOnPty, HeldWhileTheProgramHasTheTerminalAndPrintedOnceItIsBack) {
-  struct Way {
-    const char* name;
-    std::function<void(HostMessagesOnPty&)> give_back;
-    int status;  // of the pc::BreakRequest it ends with, 0: none
-  };
-  const Way ways[] = {
-      {"release", [](HostMessagesOnPty& t) { t.fe_->Release(); }, 0},
-      {"Ctrl+C",
-       [](HostMessagesOnPty& t) {
-         t.vt_->Char(U'c', VTERM_MOD_CTRL);
-         pollfd p{t.slave_, POLLIN, 0};
-         ASSERT_GT(poll(&p, 1, 10000), 0) << "Ctrl+C did not reach the terminal";
-         t.fe_->Pump(t.m_);
-       },
-       130},
-      {"SIGTERM",
-       [](HostMessagesOnPty& t) {
-         raise(SIGTERM);
-         t.fe_->Wait(t.m_, t.clock_.Now() + 10'000'000'000, false);
-       },
-       128 + SIGTERM},
-  };
-  for (const Way& way : ways) {
-    SCOPED_TRACE(way.name);
-    TearDown();
-    written_.clear();
-    SetUp();
-    ShowScreenAndReport();
-    int status = 0;
-    try {
-      way.give_back(*this);
-    } catch (const pc::BreakRequest& b) {
-      status = b.status;
+// A way the terminal is given back, and the status of the pc::BreakRequest
+// it ends with (0: none).
+enum class GiveBack { kRelease, kCtrlC, kSigterm };
+struct GiveBackCase {
+  const char* name;
+  GiveBack way;
+  int status;
+};
+
+class HostMessagesGivenBack : public HostMessagesOnPty,
+                              public ::testing::WithParamInterface<GiveBackCase> {
+ protected:
+  void Give(GiveBack way) {
+    switch (way) {
+      case GiveBack::kRelease:
+        fe_->Release();
+        break;
+      case GiveBack::kCtrlC: {
+        vt_->Char(U'c', VTERM_MOD_CTRL);
+        pollfd p{slave_, POLLIN, 0};
+        ASSERT_GT(poll(&p, 1, 10000), 0) << "Ctrl+C did not reach the terminal";
+        fe_->Pump(m_);
+        break;
+      }
+      case GiveBack::kSigterm:
+        raise(SIGTERM);
+        fe_->Wait(m_, clock_.Now() + 10'000'000'000, false);
+        break;
     }
-    EXPECT_EQ(status, way.status);
-    ExpectMessageAfterRestore();
   }
+};
+
+TEST_P(HostMessagesGivenBack, HeldWhileTheProgramHasTheTerminalAndPrintedOnceItIsBack) {
+  ShowScreenAndReport();
+  int status = 0;
+  try {
+    Give(GetParam().way);
+  } catch (const pc::BreakRequest& b) {
+    status = b.status;
+  }
+  EXPECT_EQ(status, GetParam().status);
+  ExpectMessageAfterRestore();
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, HostMessagesGivenBack,
+                         ::testing::Values(GiveBackCase{"Release", GiveBack::kRelease, 0},
+                                           GiveBackCase{"CtrlC", GiveBack::kCtrlC, 130},
+                                           GiveBackCase{"Sigterm", GiveBack::kSigterm,
+                                                        128 + SIGTERM}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostMessagesOnPty, HeldAgainOnceTheTerminalIsTakenBack) {
   ShowScreenAndReport();
