@@ -3,18 +3,12 @@
 // never the program's, the sound device stops once the program is idle, and
 // the host's messages wait until the terminal is given back.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 

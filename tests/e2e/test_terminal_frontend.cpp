@@ -8,9 +8,7 @@
 
 #include <algorithm>
 #include <clocale>
-#include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
