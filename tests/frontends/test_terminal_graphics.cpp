@@ -113,20 +113,79 @@ std::vector<RawInput> Chars(const std::string& s) {
   return out;
 }
 
-TEST(LateAnswers, AreDroppedFromTheKeysUntilTheAttributesHaveCome) {
+// The filter on reads at the given times (milliseconds from 0).
+struct Read {
+  int at_ms;
+  std::string in;
+  std::string out;  // what goes on as typed
+};
+
+struct LateCase {
+  const char* what;
+  bool armed;  // the attributes are still awaited
+  std::vector<Read> reads;
+};
+
+class LateAnswers : public ::testing::TestWithParam<LateCase> {};
+
+TEST_P(LateAnswers, AreNeverKeysAndKeysStayInOrder) {
   LateAnswerFilter f;
-  EXPECT_EQ(f.Filter(Chars("\x1b[?1;2c")), Chars("\x1b[?1;2c")) << "not armed: all is input";
-  f.Arm();
-  // Keys around a size answer; an ESC and Alt+x stay keys.
-  EXPECT_EQ(f.Filter(Chars("a\x1b[4;400;640tb\x1bx")), Chars("ab\x1bx"));
-  EXPECT_EQ(f.Filter(Chars("\x1b")), Chars("\x1b"));
-  // A kitty reply, and the attributes split over two batches.
-  EXPECT_EQ(f.Filter(Chars("\x1b_Gi=31;OK\x1b\\c\x1b[?62")), Chars("c"));
-  EXPECT_TRUE(f.armed());
-  EXPECT_EQ(f.Filter(Chars(";4cd")), Chars("d"));
-  EXPECT_FALSE(f.armed());
-  EXPECT_EQ(f.Filter(Chars("\x1b[?1;2c")), Chars("\x1b[?1;2c"));
+  if (GetParam().armed) f.Arm();
+  const auto t0 = LateAnswerFilter::Clock::time_point{};
+  for (const Read& r : GetParam().reads) {
+    EXPECT_EQ(f.Filter(Chars(r.in), t0 + std::chrono::milliseconds(r.at_ms)), Chars(r.out))
+        << "read at " << r.at_ms << " ms";
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LateAnswers,
+    ::testing::Values(
+        // Answers dropped whenever they come, keys around them kept; ESC
+        // alone, Alt+x, Alt+_ and a key's sequence stay keys.
+        LateCase{"answers among keys",
+                 false,
+                 {{0, "a\x1b[4;400;640tb\x1b[?62;4cc\x1b_Gi=31;OK\x1b\\d", "abcd"},
+                  {1, "\x1b", "\x1b"},
+                  {2, "\x1bx\x1b_x\x1b[1;5A", "\x1bx\x1b_x\x1b[1;5A"}}},
+        // A size answer cut between reads, long after the questions.
+        LateCase{"size answer split", false, {{0, "\x1b[6;1", ""}, {5, "3;6tq", "q"}}},
+        // Byte by byte, 10 ms apart: nothing of it is typed.
+        LateCase{"attributes byte by byte",
+                 true,
+                 {{0, "\x1b", ""},
+                  {10, "[", ""},
+                  {20, "?", ""},
+                  {30, "6", ""},
+                  {40, "2", ""},
+                  {50, ";", ""},
+                  {60, "4", ""},
+                  {70, "c", ""},
+                  {80, "\x1b", "\x1b"}}},  // the attributes came: ESC is the key again
+        // While answers are awaited a lone ESC waits a moment for the rest;
+        // an empty read lets it out when that has passed, and a key after
+        // it keeps its place.
+        LateCase{"lone ESC awaited",
+                 true,
+                 {{0, "\x1b", ""},
+                  {50, "", ""},
+                  {100, "", "\x1b"},
+                  {110, "\x1b", ""},
+                  {120, "x", "\x1bx"}}},
+        // The start of an answer that never ends is typed in the end.
+        LateCase{"half an answer given up",
+                 false,
+                 {{0, "\x1b[?6", ""}, {999, "", ""}, {1000, "", "\x1b[?6"}}},
+        // A kitty reply that never ends swallows no more than the longest
+        // reply; keys after it come through.
+        LateCase{"endless kitty reply", false, {{0, "\x1b_G" + std::string(256, 'A') + "k", "k"}}}),
+    [](const auto& info) {
+      std::string name;
+      for (const char* p = info.param.what; *p; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      }
+      return name;
+    });
 
 // --- The pictures
 

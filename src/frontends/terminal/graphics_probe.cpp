@@ -185,14 +185,28 @@ std::vector<RawInput> TypedInput(std::string_view bytes) {
   return out;
 }
 
-std::vector<RawInput> LateAnswerFilter::Filter(std::vector<RawInput> batch) {
-  if (!armed_) return batch;
+void LateAnswerFilter::Release(std::vector<RawInput>& out) {
+  out.insert(out.end(), held_.begin(), held_.end());
+  held_.clear();
+  params_.clear();
+  state_ = State::kIdle;
+}
+
+bool LateAnswerFilter::MayBeAnswer() const {
+  // The device attributes (ESC [ ?), the sizes (ESC [ 4 ; and ESC [ 6 ;),
+  // or too little yet to tell.
+  return params_.empty() || params_.starts_with('?') || params_ == "4" || params_ == "6" ||
+         params_.starts_with("4;") || params_.starts_with("6;");
+}
+
+std::vector<RawInput> LateAnswerFilter::Filter(std::vector<RawInput> batch, Clock::time_point now) {
   std::vector<RawInput> out;
-  const auto flush = [&] {
-    out.insert(out.end(), held_.begin(), held_.end());
-    held_.clear();
-    state_ = State::kIdle;
-  };
+  if (batch.empty()) {
+    // Nothing more came: what was held is let out once its time is up.
+    const auto hold = state_ == State::kEsc ? kLoneEscHold : kAnswerHold;
+    if (state_ != State::kIdle && now - held_since_ >= hold) Release(out);
+    return out;
+  }
   for (std::size_t i = 0; i < batch.size(); ++i) {
     const RawInput& in = batch[i];
     const bool is_char = in.kind == RawInput::Kind::kChar;
@@ -201,6 +215,7 @@ std::vector<RawInput> LateAnswerFilter::Filter(std::vector<RawInput> batch) {
       case State::kIdle:
         if (is_char && c == 0x1B) {
           held_.push_back(in);
+          held_since_ = now;
           state_ = State::kEsc;
         } else {
           out.push_back(in);
@@ -212,10 +227,10 @@ std::vector<RawInput> LateAnswerFilter::Filter(std::vector<RawInput> batch) {
           params_.clear();
           state_ = State::kCsi;
         } else if (is_char && c == '_') {
-          held_.clear();
-          state_ = State::kApc;
+          held_.push_back(in);
+          state_ = State::kApcStart;
         } else {
-          flush();
+          Release(out);
           --i;  // taken again from the idle state
         }
         break;
@@ -223,38 +238,53 @@ std::vector<RawInput> LateAnswerFilter::Filter(std::vector<RawInput> batch) {
         if (is_char && c >= 0x30 && c <= 0x3F && params_.size() < kLongestSequence) {
           held_.push_back(in);
           params_ += static_cast<char>(c);
+          if (!MayBeAnswer()) Release(out);  // a key's sequence: it goes on as typed
         } else if (is_char && c >= 0x40 && c <= 0x7E) {
           const bool attributes = c == 'c' && params_.starts_with('?');
           const bool size = c == 't' && (params_.starts_with("4;") || params_.starts_with("6;"));
           if (attributes || size) {
             held_.clear();
+            params_.clear();
             state_ = State::kIdle;
-            if (attributes) armed_ = false;  // the last answer: nothing more to come
-            if (!armed_) {
-              out.insert(out.end(), batch.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                         batch.end());
-              return out;
-            }
+            if (attributes) awaiting_ = false;  // the last answer
           } else {
             held_.push_back(in);
-            flush();
+            Release(out);
           }
         } else {
-          flush();
+          Release(out);
+          --i;
+        }
+        break;
+      case State::kApcStart:
+        // The kitty reply is ESC _ G ...; ESC _ and anything else is Alt+_.
+        if (is_char && c == 'G') {
+          held_.clear();
+          dropped_ = 0;
+          state_ = State::kApc;
+        } else {
+          Release(out);
           --i;
         }
         break;
       case State::kApc:
-        if (is_char && c == 0x1B) state_ = State::kApcEsc;
-        break;
       case State::kApcEsc:
-        state_ = is_char && c == '\\' ? State::kIdle : State::kApc;
+        // Dropped up to its end (ESC \ or BEL); one that never ends is
+        // given up after the longest reply, so keys are not lost with it.
+        if (++dropped_ > kLongestSequence) {
+          state_ = State::kIdle;
+          --i;  // past the longest reply: typed
+        } else if ((is_char && c == 0x07) || (state_ == State::kApcEsc && is_char && c == '\\')) {
+          state_ = State::kIdle;
+        } else {
+          state_ = is_char && c == 0x1B ? State::kApcEsc : State::kApc;
+        }
         break;
     }
   }
-  // An ESC or a key sequence the batch ends in was typed; an answer may go
-  // on in the next batch.
-  if (state_ == State::kEsc || (state_ == State::kCsi && !params_.starts_with('?'))) flush();
+  // A lone ESC at the end of a read is the Esc key, unless answers are
+  // still awaited; then it is held a moment for the rest.
+  if (state_ == State::kEsc && !awaiting_) Release(out);
   return out;
 }
 

@@ -4,6 +4,7 @@
 // pixels. Also the filter for answers that come after the wait for them.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,21 +55,41 @@ TerminalAnswers AskTerminal(int in_fd, int out_fd, bool kitty, int timeout_ms);
 // their key codes, the rest as characters (UTF-8 decoded).
 std::vector<RawInput> TypedInput(std::string_view bytes);
 
-// Drops the terminal's answers that arrive after the wait for them (device
-// attributes, sizes, the kitty reply) from the input, so that they are not
-// taken as keys.
+// Drops the terminal's answers to these questions (device attributes, cell
+// and window sizes, the kitty reply) from the input whenever they come, so
+// that they are never taken as keys: also seconds late, also split over
+// several reads. None of them is what a key sends. A sequence that may still
+// turn into an answer is held back until the rest comes or its time is up;
+// a lone ESC only while answers are still awaited, and only briefly, since
+// it is also the Esc key.
 class LateAnswerFilter {
  public:
-  void Arm() { armed_ = true; }
-  bool armed() const { return armed_; }
-  std::vector<RawInput> Filter(std::vector<RawInput> batch);
+  using Clock = std::chrono::steady_clock;
+  // The questions were asked and the device attributes, whose answer comes
+  // last, have not come yet.
+  void Arm() { awaiting_ = true; }
+  bool armed() const { return awaiting_; }
+  // One read's input; now is when it was read. An empty batch still lets
+  // out what was held past its time.
+  std::vector<RawInput> Filter(std::vector<RawInput> batch, Clock::time_point now);
+
+  // How long a lone ESC is held for the rest of an answer, and how long the
+  // start of an answer (ESC [ ? ..., ESC [ 6 ; ...) for the rest of it.
+  static constexpr std::chrono::milliseconds kLoneEscHold{100};
+  static constexpr std::chrono::milliseconds kAnswerHold{1000};
 
  private:
-  enum class State { kIdle, kEsc, kCsi, kApc, kApcEsc };
-  bool armed_ = false;
+  enum class State { kIdle, kEsc, kCsi, kApcStart, kApc, kApcEsc };
+  // The held input goes on as typed; the filter starts afresh.
+  void Release(std::vector<RawInput>& out);
+  bool MayBeAnswer() const;
+
+  bool awaiting_ = false;
   State state_ = State::kIdle;
   std::vector<RawInput> held_;
   std::string params_;
+  std::size_t dropped_ = 0;  // bytes of a kitty reply dropped so far
+  Clock::time_point held_since_{};
 };
 
 }  // namespace quillon::terminal

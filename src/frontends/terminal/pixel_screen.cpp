@@ -23,9 +23,6 @@ constexpr int kRows = pc::Video::kRows;
 constexpr int kJoinGap = 4;
 // Kitty images kept before the picture is sent again as one.
 constexpr int kMostImages = 64;
-// The answers to the questions come within this on any link but the
-// slowest; later ones are filtered from the input.
-constexpr int kAnswerTimeoutMs = 200;
 
 const std::uint32_t kPalette[2] = {frontends::kCgaPalette[0], frontends::kCgaPalette[15]};
 
@@ -223,7 +220,7 @@ std::string PixelScreen::Piece(int row0, int row1, int col0, int col1, const Pla
 }
 
 GraphicsSetup SetUpGraphics(GraphicsChoice choice, const std::string& term, int in_fd, int out_fd,
-                            GraphicsStyle text_style) {
+                            GraphicsStyle text_style, int timeout_ms) {
   GraphicsSetup setup;
   setup.style = choice == GraphicsChoice::kBraille  ? GraphicsStyle::kBraille
                 : choice == GraphicsChoice::kBlocks ? GraphicsStyle::kBlocks
@@ -234,7 +231,7 @@ GraphicsSetup SetUpGraphics(GraphicsChoice choice, const std::string& term, int 
   if (choice == GraphicsChoice::kAuto && term.starts_with("linux")) return setup;
   const bool ask_kitty =
       choice != GraphicsChoice::kSixel && !term.starts_with("screen") && !term.starts_with("tmux");
-  const TerminalAnswers answers = AskTerminal(in_fd, out_fd, ask_kitty, kAnswerTimeoutMs);
+  const TerminalAnswers answers = AskTerminal(in_fd, out_fd, ask_kitty, timeout_ms);
   setup.typed = TypedInput(answers.typed);
   setup.answers_late = !answers.attributes;
   std::optional<PixelProtocol> protocol;

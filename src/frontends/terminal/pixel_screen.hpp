@@ -95,9 +95,10 @@ struct GraphicsSetup {
 };
 
 // Asks the terminal (in its program modes, on in_fd and out_fd) what it
-// shows, as far as the choice needs to know: text_style is the style of
-// characters for this terminal when the choice leaves it open.
+// shows, as far as the choice needs to know, and waits for the answers up to
+// timeout_ms: text_style is the style of characters for this terminal when
+// the choice leaves it open.
 GraphicsSetup SetUpGraphics(GraphicsChoice choice, const std::string& term, int in_fd, int out_fd,
-                            GraphicsStyle text_style);
+                            GraphicsStyle text_style, int timeout_ms);
 
 }  // namespace quillon::terminal

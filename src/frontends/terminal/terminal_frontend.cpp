@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,19 @@ constexpr int kBreakStatus = pc::exit_status::Signal(SIGINT);
 constexpr int kHangupStatus = pc::exit_status::Signal(SIGHUP);
 constexpr int kNoTerminalStatus = pc::exit_status::kUsage;
 constexpr auto kFrame = std::chrono::milliseconds(16);
+// How long the terminal's answers to what it can show are awaited. A run
+// that opens in graphics mode opens with the title, whose first second is a
+// pause before anything is drawn: the answers are awaited through it, up to
+// this much of the run, so that a slow link still gets the true pixels and
+// nothing on the program's clock moves. Otherwise (and at the least) the
+// wait is short, as any local terminal answers at once.
+constexpr pc::Nanos kAnswersAwaitedUntil = 900'000'000;
+constexpr int kShortAnswerWaitMs = 200;
+
+int AnswerWaitMs(pc::Nanos run_time, bool graphics_first) {
+  if (!graphics_first) return kShortAnswerWaitMs;
+  return std::max(kShortAnswerWaitMs, pc::WaitMillis(kAnswersAwaitedUntil - run_time));
+}
 
 // Sets the character type for ncursesw and tells whether the output is
 // 7-bit only. ncursesw shows code page 437 as Unicode only in a UTF-8
@@ -67,7 +81,9 @@ TerminalFrontEnd::~TerminalFrontEnd() {
   Release();
 }
 
-void TerminalFrontEnd::Start(bool mouse_used) {
+void TerminalFrontEnd::Start(pc::Machine& m) {
+  // Mouse reports only where a driver takes them (not with --no-mouse).
+  const bool mouse_used = facts_.mouse && m.mouse.installed();
   started_ = true;
   if (const std::string why = Unusable(config_.term, facts_); !why.empty()) {
     // Nothing has gone to the terminal yet, and nothing will.
@@ -87,7 +103,13 @@ void TerminalFrontEnd::Start(bool mouse_used) {
   // asked for in a UTF-8 locale, a high-bit byte is part of a character.)
   input_.Start(MB_CUR_MAX == 1, user_single_byte);
   GraphicsSetup graphics =
-      SetUpGraphics(config_.graphics, config_.term, config_.in_fd, config_.out_fd, style);
+      SetUpGraphics(config_.graphics, config_.term, config_.in_fd, config_.out_fd, style,
+                    AnswerWaitMs(m.clock().Now(), m.video.graphics()));
+  if (graphics.answers_late) {
+    frontends::HostMessage(
+        "the terminal did not answer in time what it can show, so graphics were drawn in "
+        "characters");
+  }
   style = graphics.style;
   pixels_ = std::move(graphics.pixels);
   if (ascii && !pixels_) style = GraphicsStyle::kShading;  // 7-bit text only
@@ -111,8 +133,7 @@ void TerminalFrontEnd::Pump(pc::Machine& m) {
 void TerminalFrontEnd::Step(pc::Machine& m, bool present_now) {
   if (!started_) {
     if (!m.video.touched()) return;
-    // Mouse reports only where a driver takes them (not with --no-mouse).
-    Start(facts_.mouse && m.mouse.installed());
+    Start(m);
   }
   TakeSignals();
   if (!session_.active()) return;

@@ -53,7 +53,7 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   void ShowNotice(const std::string& text) override;
 
  private:
-  void Start(bool mouse_used);
+  void Start(pc::Machine& m);
   // Takes signals and input; presents when present_now or a frame has
   // passed since the last present.
   void Step(pc::Machine& m, bool present_now);

@@ -77,7 +77,7 @@ std::vector<RawInput> TerminalInput::ReadBatch() {
     batch.push_back(RawInput{r == KEY_CODE_YES ? RawInput::Kind::kKey : RawInput::Kind::kChar,
                              static_cast<std::uint32_t>(ch)});
   }
-  return late_answers_.Filter(std::move(batch));
+  return late_answers_.Filter(std::move(batch), std::chrono::steady_clock::now());
 }
 
 }  // namespace quillon::terminal
