@@ -155,7 +155,7 @@ TEST(FocusRowText, TheRowAsShownWithoutFrameOrRunsOfBlanks) {
            Case{side + std::string(18, ' ') + "Error Number:  53 " + std::string(42, ' ') + side,
                 "Error Number: 53"},
            Case{"\xC9\xCD\xCD\xBB", ""},
-           Case{"Caf\x82 \x9C" "1", "Caf\u00e9 \u00a3" "1"},
+           Case{"Caf\x82 \x9C 1", "Caf\u00e9 \u00a3 1"},
        }) {
     pc::Video v;
     v.SetMode(pc::kTextMode);
