@@ -150,6 +150,14 @@ const OptionSpec kOptions[] = {
        c.options.sound = false;
        return true;
      }},
+    {"accessible", 0, nullptr,
+     "for screen readers: the cursor on the focus, graphics as text (also "
+     "QUILLON_ACCESSIBLE=1)",
+     nullptr,
+     [](CommandLine& c, const char*, std::size_t, std::FILE*) {
+       c.options.accessible = true;
+       return true;
+     }},
     {"help", 'h', nullptr, "show this help and end", nullptr,
      [](CommandLine& c, const char*, std::size_t, std::FILE*) {
        c.action = CommandLine::Action::kHelp;

@@ -31,6 +31,12 @@ bool HaveDisplay() {
   throw pc::BreakRequest{kUsageStatus};
 }
 
+frontends::WindowOptions WindowOptionsOf(const SessionOptions& options) {
+  frontends::WindowOptions window = options.window;
+  window.accessible = options.accessible;
+  return window;
+}
+
 std::unique_ptr<pc::FrontEnd> Window(pc::Machine&, pc::VirtualClock*,
                                      const SessionOptions& options) {
   // Chosen by default rather than by name, a window that cannot open gives
@@ -38,13 +44,13 @@ std::unique_ptr<pc::FrontEnd> Window(pc::Machine&, pc::VirtualClock*,
   const bool by_name = options.display == "window";
   return std::make_unique<LazyFrontEnd>(
       [by_name, charset = options.charset, graphics = options.graphics,
-       window = options.window](pc::Machine& m) {
+       accessible = options.accessible, window = WindowOptionsOf(options)](pc::Machine& m) {
         std::string error;
         if (auto f = sdl_plugin::CreateWindowFrontEnd(m, window, error)) return f;
         if (!by_name && terminal::Available()) {
           std::fprintf(stderr, "quillon: cannot open a window, using the terminal: %s\n",
                        error.c_str());
-          return terminal::CreateTerminalFrontEnd(charset, graphics);
+          return terminal::CreateTerminalFrontEnd(charset, graphics, accessible);
         }
         Refuse("cannot open a window: " + error);
       },
@@ -54,7 +60,7 @@ std::unique_ptr<pc::FrontEnd> Window(pc::Machine&, pc::VirtualClock*,
 std::unique_ptr<pc::FrontEnd> Terminal(pc::Machine&, pc::VirtualClock*,
                                        const SessionOptions& options) {
   if (terminal::Available()) {
-    return terminal::CreateTerminalFrontEnd(options.charset, options.graphics);
+    return terminal::CreateTerminalFrontEnd(options.charset, options.graphics, options.accessible);
   }
   // Fine for a run that draws nothing ("HD"); anything else needs a terminal.
   return std::make_unique<LazyFrontEnd>(

@@ -3,10 +3,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/command_line.hpp"
 #include "app/demo.hpp"
@@ -54,6 +56,11 @@ int main(int argc, char** argv) {
       break;
   }
   quillon::SessionOptions& o = c.options;
+  // A desktop or a login profile can ask for it once for every run; "0"
+  // or empty is off.
+  if (const char* a = std::getenv("QUILLON_ACCESSIBLE");
+      a != nullptr && *a != '\0' && std::string_view(a) != "0")
+    o.accessible = true;
   if ((!c.script.empty() || !o.snapshots.empty()) && o.display.empty()) o.display = "headless";
   if (!c.script.empty()) {
     try {

@@ -53,6 +53,10 @@ struct SessionOptions {
   std::string wav;
   // The window: scaling, first size, full screen.
   frontends::WindowOptions window;
+  // For screen readers and braille displays: the terminal's cursor on the
+  // focus, graphics as text, nothing blinking; the window's title the focus
+  // row's text.
+  bool accessible = false;
 };
 
 // The session cannot be set up as asked (no display for a window, ...).

@@ -13,6 +13,8 @@ namespace {
 
 constexpr const char* kButtonRowText = " < 1 > < 2 > < 3 >";
 constexpr int kZoneWidth = 6;
+// Where the first button's digit stands in the row.
+constexpr int kFirstDigitOffset = 3;
 constexpr double kButtonPause = 0.3;
 
 }  // namespace
@@ -26,6 +28,7 @@ void ChooseNumber(Program& p) {
 
   rt.Locate(choice.ChoiceRow, choice.ChoiceColumn);
   rt.PrintLine(kButtonRowText);
+  rt.Focus(choice.ChoiceRow, choice.ChoiceColumn + kFirstDigitOffset);
   MouseShow(p);
   keys.KeyString.clear();
 

@@ -17,6 +17,7 @@ void AskForDiskTwo(Program& p) {
   rt.PrintLine("INSERT QUILLON DISK NUMBER TWO!");
   rt.Locate(14, 20);
   rt.PrintLine("Press RETURN when ready.");
+  rt.Focus(14, 20);
   // RETURN, ESC or a click: the launch goes on whichever it was.
   WaitForReturn(p);
 }

@@ -39,6 +39,13 @@ void DrawMenuItems(Program& p) {
     if (n == p.menu.MenuSelection) rt.Color(0, 15);
     rt.Print(p.menu.MenuItems[n]);
   }
+  // The highlighted label's first letter; with none, the hint.
+  const int selected = p.menu.MenuSelection;
+  if (selected >= 1 && selected <= 6) {
+    rt.Focus(9 + selected, 35);
+  } else {
+    rt.Focus(19, 20);
+  }
 }
 
 void MainMenuPass(Program& p) {

@@ -15,6 +15,7 @@ void Video::SetMode(int mode) {
   cells_.fill(Cell{' ', 0x07});
   bitmap_.fill(0);
   cursor_row_ = cursor_col_ = 0;
+  focus_row_ = focus_col_ = -1;
   Changed();
 }
 
@@ -29,6 +30,7 @@ void Video::SetCell(int row, int col, Cell c) {
 void Video::Clear(std::uint8_t attr) {
   cells_.fill(Cell{' ', attr});
   bitmap_.fill(0);
+  focus_row_ = focus_col_ = -1;
   Changed();
 }
 
@@ -80,6 +82,12 @@ void Video::SetCursor(int row, int col) {
   cursor_row_ = row;
   cursor_col_ = col;
   ++generation_;
+}
+
+void Video::SetFocus(int row, int col) {
+  const bool inside = row >= 0 && row < kRows && col >= 0 && col < kCols;
+  focus_row_ = inside ? row : -1;
+  focus_col_ = inside ? col : -1;
 }
 
 }  // namespace quillon::pc

@@ -59,6 +59,17 @@ class Video {
   int cursor_col() const { return cursor_col_; }
   void SetCursor(int row, int col);
 
+  // The focus: the cell of the screen that the user's attention is on (the
+  // highlighted item, the prompt), as the screen that owns it said; for the
+  // tools that follow a cursor. No cell (-1, -1) after a change of mode or
+  // a clear, until a screen says so again. It is not drawn, and it does not
+  // change the generation: a present compares it on its own.
+  int focus_row() const { return focus_row_; }
+  int focus_col() const { return focus_col_; }
+  bool has_focus() const { return focus_row_ >= 0; }
+  // Cells outside the screen are taken as no focus.
+  void SetFocus(int row, int col);
+
   // Increases with every change of what the screen shows; front ends compare
   // it to know whether to present again.
   std::uint64_t generation() const { return generation_; }
@@ -76,6 +87,8 @@ class Video {
   std::array<std::uint8_t, kWidth * kHeight> bitmap_{};
   int cursor_row_ = 0;
   int cursor_col_ = 0;
+  int focus_row_ = -1;
+  int focus_col_ = -1;
   std::uint64_t generation_ = 0;
   bool touched_ = false;
 };

@@ -59,6 +59,8 @@ void ErrorScreen(Program& p, int error_number) {
   }
   rt.Locate(19, 20);
   rt.Print("Press RETURN to go on:");
+  // The number row: every error has one.
+  rt.Focus(9, 20);
 
   p.keys.KeyString = rt.InputKeys(1);
   // Whatever the failed operation left open under file number 2 goes; what

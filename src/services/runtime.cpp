@@ -125,6 +125,12 @@ void Runtime::Locate(int row, int col) {
   pending_wrap_ = false;
 }
 
+void Runtime::Focus(int row, int col) {
+  Active();
+  if (row < 1 || row > pc::Video::kRows || col < 1 || col > pc::Video::kCols) Illegal();
+  m_.video.SetFocus(row - 1, col - 1);
+}
+
 void Runtime::PutChar(std::uint8_t ch) {
   pc::Video& v = m_.video;
   if (pending_wrap_) {

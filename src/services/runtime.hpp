@@ -81,6 +81,11 @@ class Runtime {
     EndLine();
   }
   void PrintNumber(double v) { Print(NumberText(v)); }
+  // Where the user's attention is on this screen (the highlighted item, the
+  // prompt): 1..25, 1..80, else error 5. Nothing is drawn and the cursor
+  // stays; a screen reader's front end puts its cursor there. A clear or a
+  // change of mode forgets it.
+  void Focus(int row, int col);
   // Returns at once: "" when no key waits, else one key string.
   std::string Inkey();
   // Waits for n characters, no echo; an extended key gives code 0 now and its

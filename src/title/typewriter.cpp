@@ -11,6 +11,7 @@ void TypeText(Program& p, const std::string& text, int row, int margin) {
     rt.Locate(row, margin + i);
     const std::string ch = Mid(text, i, 1);
     rt.PrintLine(ch);
+    rt.Focus(row, margin + i);  // the letter just typed
     if (ch != " ") rt.Play("t240l64n84");
     rt.Pause(0.04);
     if (!rt.Inkey().empty()) {

@@ -2,6 +2,7 @@
 // overlays, and the rectangles the changed cells make.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "frontends/common/presentation.hpp"
@@ -117,6 +118,65 @@ TEST_F(PresentationTest, TheTextCursorIsAnOverlay) {
   EXPECT_FALSE(ch.any_cell());
   EXPECT_EQ(ch.text_cursor, (TextCursor{7, 9, true}));
   EXPECT_FALSE(Present().text_cursor_changed);
+}
+
+TEST_F(PresentationTest, TheFocusIsReportedWhenItMovesAlone) {
+  Present();
+  EXPECT_FALSE(Present().focus.set);
+  video.SetFocus(9, 34);
+  const ScreenChanges& ch = Present();
+  EXPECT_TRUE(ch.focus_changed);
+  EXPECT_FALSE(ch.any_cell()) << "the focus draws nothing";
+  EXPECT_EQ(ch.focus, (Focus{9, 34, true}));
+  EXPECT_FALSE(Present().focus_changed);
+  video.SetFocus(9, 34);
+  EXPECT_FALSE(Present().focus_changed) << "said again, the same cell";
+  video.Clear(0x07);
+  const ScreenChanges& cleared = Present();
+  EXPECT_TRUE(cleared.focus_changed);
+  EXPECT_FALSE(cleared.focus.set) << "a cleared screen has none";
+}
+
+// Puts text into a text row (from column 0), code page 437 bytes.
+void PutRow(pc::Video& v, int row, const std::string& text) {
+  for (std::size_t i = 0; i < text.size() && i < 80; ++i)
+    v.SetCell(row, static_cast<int>(i), pc::Cell{static_cast<std::uint8_t>(text[i]), 0x0F});
+}
+
+TEST(FocusRowText, TheRowAsShownWithoutFrameOrRunsOfBlanks) {
+  struct Case {
+    std::string row;  // code page 437, from column 1
+    const char* text;
+  };
+  const std::string side = "\xBA";
+  for (const Case& c : {
+           Case{side + std::string(28, ' ') + " 2 - Tessaly Tracings" + std::string(29, ' ') + side,
+                "2 - Tessaly Tracings"},
+           Case{side + std::string(18, ' ') + "Error Number:  53 " + std::string(42, ' ') + side,
+                "Error Number: 53"},
+           Case{"\xC9\xCD\xCD\xBB", ""},
+           Case{"Caf\x82 \x9C 1", "Caf\u00e9 \u00a3 1"},
+       }) {
+    pc::Video v;
+    v.SetMode(pc::kTextMode);
+    PutRow(v, 8, c.row);
+    EXPECT_EQ(FocusRowText(v), "") << "no focus, no text";
+    v.SetFocus(8, 20);
+    EXPECT_EQ(FocusRowText(v), c.text) << c.row;
+  }
+}
+
+TEST(FocusRowText, GraphicsRowsByTheirGlyphs) {
+  pc::Video v;
+  v.SetMode(pc::kGraphicsMode);
+  const std::string typed = "Tinkerwell";
+  for (std::size_t i = 0; i < typed.size(); ++i)
+    v.DrawGlyph(0, 5 + static_cast<int>(i), static_cast<std::uint8_t>(typed[i]));
+  // A drawing across the row is no text; the glyph beside it is.
+  for (int x = 400; x < 420; ++x) v.SetPixel(x, x - 398, true);
+  v.DrawGlyph(0, 60, '!');
+  v.SetFocus(0, 14);
+  EXPECT_EQ(FocusRowText(v), "Tinkerwell !");
 }
 
 TEST(CellRects, BandsOfRowsAndRunsOfColumnsJoinedAcrossSmallGaps) {

@@ -49,6 +49,9 @@ std::vector<std::string> Environment(const ChildOptions& o) {
       const std::string v = *e;
       vars[v.substr(0, v.find('='))] = v;
     }
+    // The tests of the default run without the screen-reader setting a
+    // user may have in the environment; a test that wants it sets it.
+    vars.erase("QUILLON_ACCESSIBLE");
   }
   for (const std::string& v : o.env) {
     const auto eq = v.find('=');

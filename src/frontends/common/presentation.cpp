@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "frontends/common/glyphs.hpp"
+#include "pc/cp437.hpp"
+
 namespace quillon::frontends {
 
 namespace {
@@ -53,6 +56,35 @@ TextCursor TextCursorOf(const pc::Video& video) {
   return TextCursor{video.cursor_row(), video.cursor_col(), video.text()};
 }
 
+Focus FocusOf(const pc::Video& video) {
+  if (!video.has_focus()) return {};
+  return Focus{video.focus_row(), video.focus_col(), true};
+}
+
+std::string FocusRowText(const pc::Video& video) {
+  if (!video.has_focus()) return {};
+  std::string text;
+  bool blank = false;
+  for (int col = 0; col < kScreenCols; ++col) {
+    char32_t ch = U' ';
+    if (video.graphics()) {
+      ch = GlyphCharacter(video.CellRows(video.focus_row(), col)).value_or(U' ');
+    } else {
+      ch = pc::Cp437ToUnicode(video.cell(video.focus_row(), col).ch);
+    }
+    // The frame's lines and blocks are not words.
+    if (ch < 0x20 || (ch >= 0x2500 && ch <= 0x259F)) ch = U' ';
+    if (ch == U' ') {
+      blank = !text.empty();
+      continue;
+    }
+    if (blank) text += ' ';
+    blank = false;
+    text += pc::Utf8(ch);
+  }
+  return text;
+}
+
 MouseCursor MouseCursorOf(const pc::MouseDriver* mouse) {
   if (mouse == nullptr || !mouse->cursor_shown()) return {};
   return MouseCursor{mouse->row(), mouse->col(), true};
@@ -69,6 +101,9 @@ const ScreenChanges& Presentation::Update(const pc::Video& video, const pc::Mous
   ch.text_cursor_changed = !valid_ || !(cursor_now == text_cursor_);
   ch.mouse = mouse_now;
   ch.mouse_changed = !valid_ || !(mouse_now == mouse_);
+  const Focus focus_now = FocusOf(video);
+  ch.focus = focus_now;
+  ch.focus_changed = !valid_ || !(focus_now == focus_);
   ch.cells.reset();
   if (ch.full) {
     ch.cells.set();
@@ -92,6 +127,7 @@ const ScreenChanges& Presentation::Update(const pc::Video& video, const pc::Mous
   mode_ = video.mode();
   text_cursor_ = cursor_now;
   mouse_ = mouse_now;
+  focus_ = focus_now;
   return ch;
 }
 

@@ -15,6 +15,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pc/mouse_driver.hpp"
@@ -55,6 +56,20 @@ struct TextCursor {
 };
 TextCursor TextCursorOf(const pc::Video& video);
 
+// The focus: the cell the screen that owns it put the user's attention on
+// (set false when no screen has said), in either mode.
+struct Focus {
+  int row = -1, col = -1;
+  bool set = false;
+  bool operator==(const Focus&) const = default;
+};
+Focus FocusOf(const pc::Video& video);
+// The text of the focus row as it is shown, for a window's title: the
+// characters of the row (in graphics mode the cells that hold a glyph of
+// the font, the rest blank), the frame's lines as blanks, runs of blanks as
+// one, none at either end; UTF-8. Empty without a focus.
+std::string FocusRowText(const pc::Video& video);
+
 // The mouse driver's cursor: the cell it is in while the driver shows it
 // (-1, -1 when it does not).
 struct MouseCursor {
@@ -88,6 +103,8 @@ struct ScreenChanges {
   bool text_cursor_changed = false;
   MouseCursor mouse;
   bool mouse_changed = false;
+  Focus focus;
+  bool focus_changed = false;
 
   bool cell(int row, int col) const { return cells.test(CellIndex(row, col)); }
   bool any_cell() const { return cells.any(); }
@@ -116,6 +133,7 @@ class Presentation {
   int mode_ = pc::kTextMode;
   TextCursor text_cursor_;
   MouseCursor mouse_;
+  Focus focus_;
   // What the last present showed, for the mode it was in.
   std::vector<pc::Cell> cells_ = std::vector<pc::Cell>(kScreenCells);
   // The bitmap as each cell's eight pixel rows (bit 7 leftmost), an eighth

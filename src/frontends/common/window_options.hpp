@@ -13,6 +13,8 @@ struct WindowOptions {
   // and 3 that fits the desktop.
   int scale = 0;
   bool fullscreen = false;
+  // The window's title carries the focus row's text, for screen readers.
+  bool accessible = false;
 };
 
 }  // namespace quillon::frontends

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frontends/terminal/curses_api.hpp"
+#include "frontends/terminal/text_graphics.hpp"
 
 namespace quillon::terminal {
 
@@ -88,6 +89,7 @@ bool CellOutput::Draw(const frontends::ScreenChanges& changes, const pc::Video& 
     for (int c = 0; c < kCols; ++c) {
       if (!changes.cell(r, c)) continue;
       const ViewCell v = r < pixel_rows ? ViewCell{U' ', kGraphicsAttr}
+                         : text_only_   ? TextViewAt(video, changes.mouse, r, c)
                                         : ViewAt(video, changes.mouse, r, c, style_);
       ViewCell& shown = shown_[frontends::CellIndex(r, c)];
       if (shown_valid_ && v == shown) continue;

@@ -61,6 +61,8 @@ class CellOutput {
   // Graphics mode's lit cells in plain white (or not); true when that
   // changed, and every cell is to be drawn again.
   bool SetPlainGraphics(bool plain);
+  // Every cell as text alone (TextViewAt): for screen readers.
+  void set_text_only(bool text_only) { text_only_ = text_only; }
 
   // Puts the changed cells of the shown rows on stdscr, the first
   // pixel_rows as blanks under the picture in pixels; true when a cell
@@ -85,6 +87,7 @@ class CellOutput {
   bool ascii_ = false;
   GraphicsStyle style_ = GraphicsStyle::kBraille;
   bool plain_graphics_ = false;
+  bool text_only_ = false;
   // What stdscr holds, to touch only the cells that change.
   std::array<ViewCell, frontends::kScreenCells> shown_{};
   bool shown_valid_ = false;

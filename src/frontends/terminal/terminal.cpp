@@ -10,8 +10,9 @@ bool Available() {
   return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
-std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd(Charset charset, GraphicsChoice graphics) {
-  TerminalConfig config{STDIN_FILENO, STDOUT_FILENO, {}, charset, graphics};
+std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd(Charset charset, GraphicsChoice graphics,
+                                                     bool accessible) {
+  TerminalConfig config{STDIN_FILENO, STDOUT_FILENO, {}, charset, graphics, accessible};
   return std::make_unique<TerminalFrontEnd>(config);
 }
 

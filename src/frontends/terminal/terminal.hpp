@@ -22,8 +22,10 @@ bool Available();
 // Pump/Wait) and on a crash.
 // charset: what the output is written in (the locale's by default);
 // graphics: how graphics mode is drawn (in pixels where the terminal shows
-// images, unless told otherwise).
+// images, unless told otherwise); accessible: for screen readers (the
+// cursor on the focus, graphics as text, nothing blinking).
 std::unique_ptr<pc::FrontEnd> CreateTerminalFrontEnd(
-    Charset charset = Charset::kLocale, GraphicsChoice graphics = GraphicsChoice::kAuto);
+    Charset charset = Charset::kLocale, GraphicsChoice graphics = GraphicsChoice::kAuto,
+    bool accessible = false);
 
 }  // namespace quillon::terminal

@@ -14,6 +14,7 @@
 #include "frontends/common/host_messages.hpp"
 #include "frontends/terminal/curses_api.hpp"
 #include "frontends/terminal/terminal_modes.hpp"
+#include "frontends/terminal/text_graphics.hpp"
 #include "pc/exit_status.hpp"
 
 namespace quillon::terminal {
@@ -102,6 +103,9 @@ void TerminalFrontEnd::Start(pc::Machine& m) {
   // the locale's own set in a single-byte locale. (Where 7-bit output is
   // asked for in a UTF-8 locale, a high-bit byte is part of a character.)
   input_.Start(MB_CUR_MAX == 1, user_single_byte);
+  // Text alone for a screen reader: no images, so nothing to ask.
+  if (config_.accessible) config_.graphics = GraphicsChoice::kBraille;
+  cells_.set_text_only(config_.accessible);
   GraphicsSetup graphics =
       SetUpGraphics(config_.graphics, config_.term, config_.in_fd, config_.out_fd, style,
                     AnswerWaitMs(m.clock().Now(), m.video.graphics()));
@@ -293,7 +297,10 @@ void TerminalFrontEnd::Present(pc::Machine& m) {
   bool changed = cells_.Draw(changes, video, place_, pixel_rows);
   // The text cursor where the program left it; graphics mode has none, and
   // a cursor on a row the terminal lacks is not shown.
-  changed = cells_.FollowCursor(changes.text_cursor, place_) || changed;
+  // (With accessible, on the focus.)
+  const frontends::TextCursor cursor =
+      config_.accessible ? FocusCursor(changes) : changes.text_cursor;
+  changed = cells_.FollowCursor(cursor, place_) || changed;
   if (changed) cells_.Refresh(place_);
   if (pixel_rows > 0 && changes.any_cell()) {
     session_.WriteRaw(pixels_->Update(video, changes, place_));

@@ -29,6 +29,9 @@ struct TerminalConfig {
   std::string term;  // terminal type; empty: $TERM
   Charset charset = Charset::kLocale;
   GraphicsChoice graphics = GraphicsChoice::kAuto;
+  // For screen readers: the cursor on the focus, graphics as text alone,
+  // nothing blinking (see text_graphics.hpp).
+  bool accessible = false;
 };
 
 class TerminalFrontEnd final : public pc::FrontEnd {

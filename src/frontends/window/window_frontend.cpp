@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include "frontends/common/host_messages.hpp"
+#include "frontends/common/presentation.hpp"
 #include "frontends/window/display.hpp"
 #include "frontends/window/icon.hpp"
 #include "frontends/window/sdl_keys.hpp"
@@ -136,6 +137,7 @@ void WindowFrontEnd::Pump(pc::Machine&) {
   }
   if (notice_until_ != 0 && m_.clock().Now() >= notice_until_) EndNotice();
   Present();
+  FollowFocusTitle();
   FollowPlacement();
 }
 
@@ -147,7 +149,23 @@ void WindowFrontEnd::ShowNotice(const std::string& text) {
 
 void WindowFrontEnd::EndNotice() {
   notice_until_ = 0;
+  focus_title_.clear();
   SDL_SetWindowTitle(window_, kTitle);
+  FollowFocusTitle();
+}
+
+void WindowFrontEnd::FollowFocusTitle() {
+  // For tools that read window titles: the focus row's text, as shown.
+  if (!options_.accessible || notice_until_ != 0) return;
+  const pc::Video& v = m_.video;
+  const FocusSeen seen{v.generation(), v.focus_row(), v.focus_col()};
+  if (!focus_title_.empty() && seen == focus_seen_) return;
+  focus_seen_ = seen;
+  const std::string row = frontends::FocusRowText(m_.video);
+  const std::string title = row.empty() ? kTitle : std::string(kTitle) + " - " + row;
+  if (title == focus_title_) return;
+  focus_title_ = title;
+  SDL_SetWindowTitle(window_, title.c_str());
 }
 
 void WindowFrontEnd::ToggleFullScreen() {

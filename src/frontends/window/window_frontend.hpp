@@ -53,6 +53,8 @@ class WindowFrontEnd final : public pc::FrontEnd {
   void ToggleFullScreen();
   void FollowPlacement();
   void EndNotice();
+  // With accessible: the title carries the focus row's text.
+  void FollowFocusTitle();
   void Present();
   void PointerTo(Point points);
   Scaling ScalingMode() const {
@@ -87,6 +89,14 @@ class WindowFrontEnd final : public pc::FrontEnd {
   FocusClick focus_click_;
   // When the notice in the title ends; 0: none.
   pc::Nanos notice_until_ = 0;
+  // The title as last set for the focus (empty: not set since the notice).
+  std::string focus_title_;
+  struct FocusSeen {
+    std::uint64_t generation = 0;
+    int row = -1, col = -1;
+    bool operator==(const FocusSeen&) const = default;
+  };
+  FocusSeen focus_seen_;
 };
 
 }  // namespace quillon::window
