@@ -86,6 +86,67 @@ TEST(Script, BadLinesSayWhere) {
   }
 }
 
+TEST(Script, TimesAreDecimalDigitsWithAnOptionalFraction) {
+  const std::pair<const char*, pc::Nanos> good[] = {
+      {"@0", 0},
+      {"@007", 7'000'000'000},
+      {"+1.5", 1'500'000'000},
+      {"@0.000000001", 1},
+      {"@0.0000000015", 2},  // to the nearest nanosecond
+      {"@0.0000000014999", 1},
+      {"@1000000", 1'000'000 * pc::kNanosPerSecond},
+      {"+1000000.000000000", 1'000'000 * pc::kNanosPerSecond},
+      {"@123.456789012", 123'456'789'012},
+  };
+  for (const auto& [word, t] : good) {
+    const auto ev = ParseScript(std::string(word) + " key a");
+    ASSERT_EQ(ev.size(), 1u) << word;
+    EXPECT_EQ(ev[0].time, t) << word;
+  }
+  for (const char* bad : {"@0x10", "@0x1p3", "+0X10", "@1e2", "@1E2", "@.5", "@5.", "@-1", "@+1",
+                          "@1.2.3", "@ 1", "@inf", "@nan", "@1,5", "@1000000.000000001",
+                          "@1000000.0000000005", "@99999999999999999999", "@1_0", "@١"}) {
+    try {
+      ParseScript(std::string("key a\n") + bad + " key b");
+      ADD_FAILURE() << bad;
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(e.line(), 2) << bad;
+      EXPECT_NE(std::string(e.what()).find("bad time"), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(Script, EveryEventTakesExactlyItsWords) {
+  for (const char* good : {"key 4", "move 1 2", "cell 25 80", "press left", "release middle",
+                           "click 1 1", "click 1 1 right", "snapshot a", "type", "type a b c"}) {
+    EXPECT_NO_THROW(ParseScript(good)) << good;
+  }
+  for (const char* bad :
+       {"key", "key 4 5", "move 1", "move 1 2 3", "cell 25 80 extra", "press", "press left right",
+        "release", "release left 1", "click 1", "click 1 1 left x", "snapshot", "snapshot a b",
+        "move +1 2", "move 1 -0", "cell 0x1 1", "move 1.0 2"}) {
+    try {
+      ParseScript(std::string("# first\n") + bad);
+      ADD_FAILURE() << bad;
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(e.line(), 2) << bad;
+      EXPECT_EQ(std::string(e.what()), "line 2: " + e.message()) << bad;
+    }
+  }
+}
+
+TEST(Script, AFileNamesItselfAndTheLineAsCompilersDo) {
+  test::ScratchDir dir;
+  dir.Write("bad.script", "key a\r\n\r\nmove 1 2 3\r\n");
+  const std::string path = (dir.path() / "bad.script").string();
+  try {
+    LoadScript(path);
+    ADD_FAILURE() << "read";
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(std::string(e.what()), path + ":3: move takes X and Y");
+  }
+}
+
 TEST(HeadlessFrontEnd, IdleEventsWaitForThePollAndTimedOnesForTheClock) {
   test::Harness h("key a\n@2 key b\n+1 key c");
   // A pause does not take an idle event.
