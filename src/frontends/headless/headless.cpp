@@ -1,12 +1,13 @@
 #include "frontends/headless/headless.hpp"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <stdexcept>
 
 #include "frontends/common/glyphs.hpp"
+#include "frontends/common/output_file.hpp"
 #include "frontends/common/picture.hpp"
 #include "frontends/common/png.hpp"
 #include "pc/cp437.hpp"
@@ -18,7 +19,16 @@ HeadlessFrontEnd::HeadlessFrontEnd(pc::VirtualClock& clock, std::vector<Event> e
     : clock_(clock), events_(events.begin(), events.end()), snapshots_(std::move(snapshots)) {}
 
 void HeadlessFrontEnd::Finish(pc::Machine& m) {
-  if (ran_out_ && snapshots_.empty()) std::fputs(ScreenText(m.video).c_str(), stdout);
+  if (ran_out_ && snapshots_.empty()) {
+    // Past stdio, so that a pipe whose reader left is a message too.
+    const std::string text = ScreenText(m.video);
+    std::fflush(stdout);
+    if (!frontends::WriteAll(STDOUT_FILENO, text.data(), text.size())) {
+      std::fprintf(stderr, "quillon: cannot write the screen to standard output: %s\n",
+                   std::strerror(errno));
+      throw pc::BreakRequest{pc::exit_status::kOutput};
+    }
+  }
   for (const std::string& path : snapshots_) WriteScreen(m.video, path);
 }
 
@@ -120,19 +130,26 @@ std::string ScreenText(const pc::Video& v) {
 }
 
 void WriteScreen(const pc::Video& video, const std::string& path) {
-  errno = 0;
-  bool ok = false;
-  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0) {
-    ok = frontends::WritePng(frontends::RenderScreen(video), path);
-  } else {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << ScreenText(video);
-    out.close();
-    ok = !out.fail();
+  const bool png = path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0;
+  const std::string text = png ? std::string() : ScreenText(video);
+  const std::vector<std::uint8_t> picture =
+      png ? frontends::EncodePng(frontends::RenderScreen(video)) : std::vector<std::uint8_t>();
+  const int fd = frontends::OpenOutput(path);
+  bool ok = fd >= 0;
+  if (ok) {
+    ok = png ? frontends::WriteAll(fd, picture.data(), picture.size())
+             : frontends::WriteAll(fd, text.data(), text.size());
+    const int e = errno;
+    if (::close(fd) != 0 && ok) {
+      ok = false;
+    } else {
+      errno = e;
+    }
   }
   if (ok) return;
-  std::fprintf(stderr, "quillon: cannot write snapshot \"%s\": %s\n", path.c_str(),
-               std::strerror(errno != 0 ? errno : EIO));
+  const int error = errno;
+  std::fprintf(stderr, "quillon: cannot write snapshot '%s': %s\n", path.c_str(),
+               frontends::OutputReason(path, error).c_str());
   throw pc::BreakRequest{pc::exit_status::kOutput};
 }
 
