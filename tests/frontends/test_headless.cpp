@@ -3,12 +3,16 @@
 
 #include <cstring>
 
+#include "child.hpp"
+#include "config/config.hpp"
 #include "frontends/common/glyphs.hpp"
 #include "frontends/headless/headless.hpp"
 #include "frontends/headless/script.hpp"
 #include "harness.hpp"
+#include "menu/menu.hpp"
 #include "pc/cp437.hpp"
 #include "pc/font.hpp"
+#include "screens/mouse_interface.hpp"
 
 namespace quillon::headless {
 namespace {
@@ -178,6 +182,64 @@ TEST(HeadlessFrontEnd, RelativeTimesStopAtTheLatestTimeInsteadOfOverflowing) {
   } catch (const ScriptEnd&) {
   }
   EXPECT_EQ(h.clock.Now(), HeadlessFrontEnd::kLatest);
+}
+
+// A button held in the menu or the number prompt: each pass reads the
+// button and pauses 0.3 s (5 ticks), and with nothing new the passes are
+// the program's wait for input. The prompt runs in a child, so that a loop
+// that never counts as a wait fails at the deadline instead of hanging.
+TEST(HeadlessFrontEnd, APassWithAButtonHeldIsAWaitForInput) {
+  struct Case {
+    const char* name;
+    bool chooser;  // the number prompt, else the menu
+    const char* script;
+    bool ran_out;
+    const char* key;     // what the prompt ended with, when it did
+    int buttons;         // down at the end
+    std::int64_t ticks;  // on the program's clock at the end
+  };
+  const Case cases[] = {
+      {"press and release", false, "press left\nrelease left", true, "", 0, 10},
+      {"held to the end", false, "press left", true, "", 1, 5},
+      {"right held, ESC each pass", false, "press right", true, "", 2, 5},
+      {"middle held", false, "press middle", true, "", 4, 5},
+      {"both held", false, "press left\npress right", true, "", 3, 15},
+      {"a key while held", false, "press left\nkey 5", false, "5", 1, 15},
+      {"timed release, then a key", false, "press left\n@1 release left\nkey ENTER", false, "\r", 0,
+       20},
+      {"prompt, held", true, "press left", true, "", 1, 5},
+      {"prompt, a key while held", true, "press left\nkey 2", false, "2", 1, 15},
+      {"prompt, released", true, "press left\nrelease left\nkey 3", false, "3", 0, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::ExitStatus end = test::RunInChild(
+        [&c] {
+          test::Harness h(c.script);
+          test::InitStartupState(h.p);
+          MouseSetup(h.p);
+          h.p.choice.ChoiceRow = 15;
+          h.p.choice.ChoiceColumn = 32;
+          h.p.menu.MenuSelection = 1;
+          const bool ran_out = h.RunUntilIdle([&] {
+            if (c.chooser) {
+              ChooseNumber(h.p);
+            } else {
+              MenuNavigate(h.p);
+            }
+          });
+          const bool ok = ran_out == c.ran_out && (ran_out || h.p.keys.KeyString == c.key) &&
+                          h.machine.mouse.buttons_down() == c.buttons && h.Ticks() == c.ticks;
+          if (!ok)
+            std::fprintf(stderr, "ran out %d, key \"%s\", buttons %d, tick %lld\n", ran_out,
+                         h.p.keys.KeyString.c_str(), h.machine.mouse.buttons_down(),
+                         static_cast<long long>(h.Ticks()));
+          return ok ? 0 : 1;
+        },
+        std::chrono::seconds(30));
+    EXPECT_FALSE(end.timed_out) << "the prompt never took the script's end";
+    EXPECT_EQ(end.Status(), 0) << end.Describe();
+  }
 }
 
 TEST(Script, FilesAreReadUpTo16Megabytes) {

@@ -50,6 +50,7 @@ bool HeadlessFrontEnd::ApplyDue(pc::Machine& m, bool idle) {
   if (e.when == Event::When::kIdle ? !idle : HeadTime() > clock_.Now()) return false;
   Event ev = e;
   events_.pop_front();
+  ++applied_;
   last_event_time_ = clock_.Now();
   std::visit(
       [&m](const auto& a) {
@@ -75,19 +76,45 @@ void HeadlessFrontEnd::Pump(pc::Machine& m) {
   }
 }
 
-void HeadlessFrontEnd::Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) {
+bool HeadlessFrontEnd::PollingWithAButtonHeld(const pc::Machine& m) {
+  const bool read = m.mouse.reads() != reads_seen_;
+  reads_seen_ = m.mouse.reads();
+  if (!read || m.mouse.last_read_buttons() == 0) return false;
+  const PassState now{
+      m.video.generation(),   m.mouse.x(),       m.mouse.y(), m.mouse.buttons_down(),
+      m.mouse.cursor_shown(), m.keyboard.size(), applied_};
+  const bool same = held_pause_seen_ && now == held_pause_;
+  held_pause_ = now;
+  held_pause_seen_ = true;
+  return same;
+}
+
+void HeadlessFrontEnd::TakeInput(pc::Machine& m) {
   if (events_.empty()) {
-    if (for_input) {
-      ran_out_ = true;
-      throw ScriptEnd{};
-    }
+    ran_out_ = true;
+    throw ScriptEnd{};
+  }
+  if (events_.front().when == Event::When::kIdle) {
+    ApplyDue(m, true);
+    Pump(m);
+  }
+}
+
+void HeadlessFrontEnd::Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) {
+  // The pause after a button is part of the program's poll for input when
+  // it goes round without change: the script's untimed events come there,
+  // and its end ends the run. The pause keeps its length either way.
+  if (!for_input && PollingWithAButtonHeld(m) &&
+      (events_.empty() || events_.front().when == Event::When::kIdle))
+    TakeInput(m);
+  if (events_.empty()) {
+    if (for_input) TakeInput(m);
     clock_.SleepUntil(deadline);
     return;
   }
   if (events_.front().when == Event::When::kIdle) {
     if (for_input) {
-      ApplyDue(m, true);
-      Pump(m);
+      TakeInput(m);
     } else {
       clock_.SleepUntil(deadline);
     }
