@@ -82,6 +82,59 @@ TEST(HeldButton, ATerminalRunKilledWithTheButtonDownReplaysHeadlessToStatus3) {
   EXPECT_EQ(r.Status(), 3) << r.Describe();
 }
 
+// A terminal run recorded and killed after a random number of inputs
+// (keys, moves, presses and releases on the menu, the button left down at
+// times): every such record replays headless to its end.
+TEST(HeldButton, RecordsKilledAtAnyMomentReplayToTheirEnd) {
+  unsigned seed = 22;
+  const auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ScratchPackage dir;
+    const fs::path record = dir.path() / "run.script";
+    PtyProcess::Options o;
+    o.args = {QuillonBinary(), "--display=terminal", "--no-sound", "--record=" + record.string()};
+    o.cwd = dir.path();
+    PtyProcess p(o);
+    ASSERT_TRUE(p.WaitForText(0, 5, "T")) << p.Describe();
+    p.Send(" ");
+    ASSERT_TRUE(p.WaitForText(14, 29, " 6 - EXIT to DOS")) << p.Describe();
+    bool down = false;
+    const unsigned inputs = 1 + next(12);
+    for (unsigned i = 0; i < inputs; ++i) {
+      switch (next(4)) {
+        case 0:
+          p.screen().Key(next(2) ? VTERM_KEY_DOWN : VTERM_KEY_UP);
+          break;
+        case 1:
+          p.screen().MouseMove(1 + static_cast<int>(next(6)), 1 + static_cast<int>(next(20)));
+          break;
+        default:
+          down = !down;
+          p.screen().MouseButton(1, down);
+          break;
+      }
+      ASSERT_TRUE(p.WaitIdle()) << p.Describe();
+    }
+    p.Signal(SIGKILL);
+    EXPECT_EQ(p.WaitForExit(), 128 + SIGKILL);
+    const std::string script = ReadFile(record);
+    ASSERT_EQ(script.back(), '\n') << script;
+
+    ScratchPackage fresh;
+    ChildOptions replay;
+    replay.argv = {QuillonBinary(), "--display=headless", "--script=" + record.string(),
+                   "--snapshot=end.txt"};
+    replay.cwd = fresh.path();
+    const ChildResult r = RunChild(std::move(replay));
+    EXPECT_FALSE(r.status.timed_out) << "the replay never ended\n" << script;
+    EXPECT_EQ(r.Status(), 3) << r.Describe() << script;
+  }
+}
+
 // Each output, by the option or script line that names it.
 struct Output {
   const char* name;
@@ -176,6 +229,11 @@ TEST(Outputs, APipeWhoseReaderLeavesEndsTheRunWithStatus4AndAMessage) {
         have += static_cast<std::size_t>(n);
       }
       EXPECT_EQ(have, c.read) << child.Describe();
+      // A WAV on a pipe: sizes that cannot be brought up to date are the
+      // largest there are, as for a stream.
+      if (std::string(c.name) == "wav") {
+        EXPECT_EQ(got.substr(0, 8), std::string("RIFF\xFF\xFF\xFF\xFF", 8));
+      }
       ::close(fds[0]);
     }
     const ChildResult r = child.Collect();
