@@ -90,10 +90,19 @@ bool HostInput::OpenRecord(const std::string& path, const std::string& tail, std
       mouse + " --script=" + path + (tail.empty() ? "" : " -- " + tail) + "\n";
   if (!frontends::WriteAll(record_fd_, head.data(), head.size())) {
     error = frontends::OutputReason(path, errno);
+    CutToWholeLines();
     return false;
   }
   record_size_ = static_cast<off_t>(head.size());
   return true;
+}
+
+void HostInput::CutToWholeLines() {
+  struct stat st {};
+  if (::fstat(record_fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > record_size_ &&
+      ::ftruncate(record_fd_, record_size_) != 0) {
+    // Nothing more to do: the message says the record is cut short.
+  }
 }
 
 void HostInput::WaitEnds(pc::Nanos deadline) {
@@ -124,11 +133,7 @@ void HostInput::Record(const std::string& event) {
     return;
   }
   const int error = errno;
-  struct stat st {};
-  if (::fstat(record_fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > record_size_ &&
-      ::ftruncate(record_fd_, record_size_) != 0) {
-    // Nothing more to do: the message says the record is cut short.
-  }
+  CutToWholeLines();
   ::close(record_fd_);
   record_fd_ = -1;
   throw OutputFailure(record_path_, frontends::OutputReason(record_path_, error));

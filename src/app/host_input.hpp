@@ -106,6 +106,9 @@ class HostInput final : public pc::InputTap {
   // file allows it and ends the run (OutputFailure).
   void Record(const std::string& event);
   void RecordButtons(const char* what, int mask);
+  // Takes back what a failed write left of a line, where the record is a
+  // file.
+  void CutToWholeLines();
 
   pc::Machine& m_;
   std::string capture_dir_;

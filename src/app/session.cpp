@@ -48,8 +48,8 @@ fs::path FinalTarget(const fs::path& path) {
 // symbolic links or as a hard link of it, or would make it.
 bool IsPackageFile(const fs::path& path, const fs::path& own) {
   if (FinalTarget(path) == FinalTarget(own)) return true;
-  struct stat a {
-  }, b{};
+  struct stat a {};
+  struct stat b {};
   return ::stat(path.c_str(), &a) == 0 && ::stat(own.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
          a.st_ino == b.st_ino;
 }
