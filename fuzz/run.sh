@@ -48,7 +48,10 @@ for t in "${targets[@]}"; do
   fi
   mkdir -p "$build/corpus/$t" "$build/findings/$t" "$root/fuzz/corpus/$t"
   log="$build/findings/$t/last.log"
-  if "$exe" "$build/corpus/$t" "$root/fuzz/corpus/$t" "${limit[@]}" -timeout=10 \
+  # A target's dictionary of words, where it has one: fuzz/<target>.dict.
+  dict=()
+  [ -f "$root/fuzz/$t.dict" ] && dict=(-dict="$root/fuzz/$t.dict")
+  if "$exe" "$build/corpus/$t" "$root/fuzz/corpus/$t" "${limit[@]}" "${dict[@]}" -timeout=10 \
        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/findings/$t/" \
        >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

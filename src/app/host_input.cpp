@@ -1,6 +1,7 @@
 #include "app/host_input.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <fstream>
 
 #include "frontends/common/keys.hpp"
+#include "frontends/common/output_file.hpp"
 #include "frontends/common/picture.hpp"
 #include "frontends/common/png.hpp"
 
@@ -76,20 +78,31 @@ bool HostInput::OpenRecord(const std::string& path, const std::string& tail, std
   // The replay needs the run's mouse driver too: none, where the user had
   // no pointer.
   const std::string mouse = m_.mouse.installed() ? "" : " --no-mouse";
-  record_fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
+  record_fd_ = frontends::OpenOutput(path, true);
   if (record_fd_ < 0) {
-    error = std::strerror(errno);
+    error = frontends::OutputReason(path, errno);
     return false;
   }
+  record_path_ = path;
   std::string head =
       "# Quillon input record: replay it with\n"
       "#   quillon --display=headless" +
       mouse + " --script=" + path + (tail.empty() ? "" : " -- " + tail) + "\n";
-  if (::write(record_fd_, head.data(), head.size()) != static_cast<ssize_t>(head.size())) {
-    error = std::strerror(errno);
+  if (!frontends::WriteAll(record_fd_, head.data(), head.size())) {
+    error = frontends::OutputReason(path, errno);
+    CutToWholeLines();
     return false;
   }
+  record_size_ = static_cast<off_t>(head.size());
   return true;
+}
+
+void HostInput::CutToWholeLines() {
+  struct stat st {};
+  if (::fstat(record_fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > record_size_ &&
+      ::ftruncate(record_fd_, record_size_) != 0) {
+    // Nothing more to do: the message says the record is cut short.
+  }
 }
 
 void HostInput::WaitEnds(pc::Nanos deadline) {
@@ -113,12 +126,17 @@ void HostInput::Record(const std::string& event) {
                 static_cast<long long>(t % pc::kNanosPerSecond));
   const std::string line = when + event + "\n";
   // One write a line, with the file opened for appending: a run killed at
-  // any moment leaves whole lines. A record that cannot be written does not
-  // stop the run.
-  if (::write(record_fd_, line.data(), line.size()) < 0) {
-    ::close(record_fd_);
-    record_fd_ = -1;
+  // any moment leaves whole lines. A line the disk took only part of is cut
+  // off again, so the record still ends with a whole line.
+  if (frontends::WriteAll(record_fd_, line.data(), line.size())) {
+    record_size_ += static_cast<off_t>(line.size());
+    return;
   }
+  const int error = errno;
+  CutToWholeLines();
+  ::close(record_fd_);
+  record_fd_ = -1;
+  throw OutputFailure(record_path_, frontends::OutputReason(record_path_, error));
 }
 
 void HostInput::RecordButtons(const char* what, int mask) {

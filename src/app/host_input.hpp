@@ -4,10 +4,14 @@
 // (the sound device, muted or not, and the WAV file).
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
 #include "frontends/common/wav_file.hpp"
+#include "pc/exit_status.hpp"
+#include "pc/frontend.hpp"
 #include "pc/input_tap.hpp"
 #include "pc/machine.hpp"
 #include "pc/speaker.hpp"
@@ -26,15 +30,31 @@ std::string DefaultCaptureDir();
 // The name of a screenshot taken at the local time t: quillon-YYYYMMDD-HHMMSS.png.
 std::string ScreenshotName(long long t);
 
+// An output of the run (the record, the WAV file) that can take no more:
+// the run ends with status 4, and the message goes out once the display is
+// given back.
+struct OutputFailure : pc::BreakRequest {
+  OutputFailure(const std::string& path, const std::string& reason)
+      : pc::BreakRequest{pc::exit_status::kOutput},
+        path(path),
+        message("cannot write '" + path + "': " + reason) {}
+  std::string path;
+  std::string message;
+};
+
 // What the machine's speaker plays on: the sound device (silent while
 // muted) and the WAV file, either of which may be absent.
 class SpeakerOutputs final : public pc::SpeakerSink {
  public:
   SpeakerOutputs(std::unique_ptr<pc::SpeakerSink> device, std::unique_ptr<frontends::WavFile> wav)
       : device_(std::move(device)), wav_(std::move(wav)) {}
+  // A WAV file that cannot take the tone ends the run (OutputFailure).
   void Tone(double frequency_hz, pc::Nanos start, pc::Nanos duration) override {
     if (device_ && !muted_) device_->Tone(frequency_hz, start, duration);
-    if (wav_) wav_->Tone(frequency_hz, start, duration);
+    if (wav_) {
+      wav_->Tone(frequency_hz, start, duration);
+      if (!wav_->error().empty()) throw OutputFailure(wav_->path(), wav_->error());
+    }
   }
   // Muting silences the device only: the WAV file keeps the program's sound.
   bool muted() const { return muted_; }
@@ -60,8 +80,9 @@ class HostInput final : public pc::InputTap {
 
   // Starts the record of the user's input in path, in the headless script
   // format; tail is the command tail, noted for the replay with the mouse
-  // driver's presence (decided by now). False with
-  // error set (the system's reason) when the file cannot be created.
+  // driver's presence (decided by now). False with error set (the system's
+  // reason) when the file cannot be created; a FIFO without a reader is
+  // that at once.
   bool OpenRecord(const std::string& path, const std::string& tail, std::string& error);
 
   bool Key(const std::string& key) override;
@@ -80,14 +101,21 @@ class HostInput final : public pc::InputTap {
  private:
   void Screenshot();
   void ToggleMute();
-  // One line of the record, at the machine's time now, written at once.
+  // One line of the record, at the machine's time now, written at once in
+  // one write. A line that cannot be written whole is taken back where the
+  // file allows it and ends the run (OutputFailure).
   void Record(const std::string& event);
   void RecordButtons(const char* what, int mask);
+  // Takes back what a failed write left of a line, where the record is a
+  // file.
+  void CutToWholeLines();
 
   pc::Machine& m_;
   std::string capture_dir_;
   SpeakerOutputs* speaker_;
   int record_fd_ = -1;
+  std::string record_path_;
+  off_t record_size_ = 0;  // the bytes of whole lines written
   bool in_wait_ = false;
   bool delivered_ = false;  // an event came during this wait
   pc::Nanos last_stamp_ = 0;

@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
     try {
       o.script = quillon::headless::LoadScript(c.script);
     } catch (const quillon::headless::ScriptError& e) {
-      std::fprintf(stderr, "quillon: %s\n", e.what());
+      // A bad line as compilers name one: quillon:FILE:LINE: message.
+      std::fprintf(stderr, "quillon:%s%s\n", e.line() > 0 ? "" : " ", e.what());
       return exit_status::kUsage;
     }
   }

@@ -1,9 +1,14 @@
 #include "app/session.hpp"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <new>
+#include <variant>
 
 #include "app/limits.hpp"
+#include "launch/launch.hpp"
 #include "pc/error.hpp"
 #include "pc/exit_status.hpp"
 #include "pc/program_loader.hpp"
@@ -11,6 +16,8 @@
 
 namespace quillon {
 namespace {
+
+namespace fs = std::filesystem;
 
 const FrontEndKind& ChooseKind(const std::string& name, std::span<const FrontEndKind> kinds) {
   if (!name.empty()) {
@@ -24,6 +31,49 @@ const FrontEndKind& ChooseKind(const std::string& name, std::span<const FrontEnd
   throw SessionError("no display can run here");
 }
 
+// The file a path names at the end of its chain of symbolic links (the last
+// one may lead nowhere), absolute and without "." or "..".
+fs::path FinalTarget(const fs::path& path) {
+  std::error_code ec;
+  fs::path p = fs::absolute(path, ec);
+  for (int hops = 0; hops < 40 && fs::is_symlink(p, ec); ++hops) {
+    const fs::path to = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = to.is_absolute() ? to : p.parent_path() / to;
+  }
+  return fs::weakly_canonical(p, ec).lexically_normal();
+}
+
+// True when path is the same file as the package's own file, through
+// symbolic links or as a hard link of it, or would make it.
+bool IsPackageFile(const fs::path& path, const fs::path& own) {
+  if (FinalTarget(path) == FinalTarget(own)) return true;
+  struct stat a {};
+  struct stat b {};
+  return ::stat(path.c_str(), &a) == 0 && ::stat(own.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+// Every file the run will write for the user (the record, the WAV file, the
+// snapshots of the options and the script) is checked before any is
+// opened: none may be one of the package's own files in the current
+// directory, which it would overwrite.
+void CheckOutputs(const SessionOptions& o) {
+  std::vector<std::string> outputs = o.snapshots;
+  for (const std::string* path : {&o.record, &o.wav})
+    if (!path->empty()) outputs.push_back(*path);
+  for (const headless::Event& e : o.script)
+    if (const auto* s = std::get_if<headless::SnapshotAction>(&e.action))
+      outputs.push_back(s->path);
+  std::vector<std::string> own = {"DISK.INF", "HARDDISK.INF"};
+  for (const char* module : kModuleFiles)
+    if (*module != '\0') own.emplace_back(module);
+  for (const std::string& path : outputs)
+    for (const std::string& name : own)
+      if (IsPackageFile(path, name))
+        throw SessionError("will not write '" + path + "': it is the package's " + name);
+}
+
 }  // namespace
 
 Session::Session(SessionOptions options, std::span<const FrontEndKind> kinds)
@@ -31,6 +81,7 @@ Session::Session(SessionOptions options, std::span<const FrontEndKind> kinds)
 
 Session::Session(SessionOptions options, const FrontEndKind& kind)
     : options_(std::move(options)), kind_(&kind) {
+  CheckOutputs(options_);
   CheckDescriptors(*kind_);
   // In every front end a write past the file size limit is error 61.
   pc::IgnoreFileSizeSignal();
@@ -57,7 +108,7 @@ Session::Session(SessionOptions options, const FrontEndKind& kind)
   std::unique_ptr<frontends::WavFile> wav;
   std::string why;
   if (!options_.wav.empty() && !(wav = frontends::WavFile::Create(options_.wav, why)))
-    throw SessionError("cannot write \"" + options_.wav + "\": " + why, pc::exit_status::kOutput);
+    throw SessionError("cannot write '" + options_.wav + "': " + why, pc::exit_status::kOutput);
   if (device || wav) {
     speaker_ = std::make_unique<SpeakerOutputs>(std::move(device), std::move(wav));
     machine_->SetSpeaker(speaker_.get());
@@ -67,7 +118,7 @@ Session::Session(SessionOptions options, const FrontEndKind& kind)
       speaker_.get());
   if (!options_.record.empty()) {
     if (!host_input_->OpenRecord(options_.record, options_.command_tail, why))
-      throw SessionError("cannot write \"" + options_.record + "\": " + why,
+      throw SessionError("cannot write '" + options_.record + "': " + why,
                          pc::exit_status::kOutput);
     wait_watch_ = std::make_unique<WaitWatch>(*frontend_, *host_input_);
     machine_->SetFrontEnd(wait_watch_.get());
@@ -85,10 +136,16 @@ Session::~Session() {
 int Session::Run() {
   int status = 0;
   int fatal = 0;
+  // An output that failed: said once the display is back.
+  std::string output_path, output_message;
   try {
     status = MainFlow(*program_);
   } catch (const ProgramEnd& e) {
     status = e.status;
+  } catch (const OutputFailure& e) {
+    status = e.status;
+    output_path = e.path;
+    output_message = e.message;
   } catch (const pc::BreakRequest& b) {
     status = b.status;
   } catch (const FatalError& e) {
@@ -107,9 +164,10 @@ int Session::Run() {
   }
   frontend_->Release();
   if (fatal != 0) std::fprintf(stderr, "quillon: run-time error %d in the error handler\n", fatal);
+  if (!output_message.empty()) std::fprintf(stderr, "quillon: %s\n", output_message.c_str());
   if (frontends::WavFile* wav = speaker_ ? speaker_->wav() : nullptr) {
-    if (!wav->Finish(clock_->Now())) {
-      std::fprintf(stderr, "quillon: cannot write \"%s\": %s\n", wav->path().c_str(),
+    if (!wav->Finish(clock_->Now()) && wav->path() != output_path) {
+      std::fprintf(stderr, "quillon: cannot write '%s': %s\n", wav->path().c_str(),
                    wav->error().c_str());
       if (status == 0 || status == pc::exit_status::kScriptUsedUp)
         status = pc::exit_status::kOutput;

@@ -46,6 +46,8 @@ void MouseDriver::Handle(Registers& r) {
       break;
     case 3:
       r.bx = static_cast<std::uint16_t>(down_ | latched_);
+      last_read_buttons_ = down_ | latched_;
+      ++reads_;
       latched_ = 0;
       r.cx = static_cast<std::uint16_t>(x_);
       r.dx = static_cast<std::uint16_t>(y_);

@@ -57,6 +57,11 @@ class MouseDriver {
   // How many times the program has set the position (function 4), so that
   // a front end can bring the user's pointer there.
   std::uint64_t placements() const { return placements_; }
+  // How many times the program has read the buttons (function 3), and the
+  // buttons the last read reported: a front end on virtual time tells by
+  // them that the program polls with a button held.
+  std::uint64_t reads() const { return reads_; }
+  int last_read_buttons() const { return last_read_buttons_; }
 
  private:
   void Reset();
@@ -72,6 +77,8 @@ class MouseDriver {
   // between two reads are still reported once.
   int latched_ = 0;
   std::uint64_t placements_ = 0;
+  std::uint64_t reads_ = 0;
+  int last_read_buttons_ = 0;
 };
 
 }  // namespace quillon::pc

@@ -165,13 +165,12 @@ TEST_F(PackageRun, DirectoryOptionRunsThereFromElsewhere) {
 TEST_F(PackageRun, FilesThatCannotBeReadOrWrittenGiveTheReason) {
   test::ChildResult script = RunQuillon({"--script=/nonexistent"}, dir_ / "pkg");
   EXPECT_EQ(script.Status(), 2);
-  EXPECT_EQ(script.err,
-            "quillon: cannot read script \"/nonexistent\": No such file or directory\n");
+  EXPECT_EQ(script.err, "quillon: cannot read script '/nonexistent': No such file or directory\n");
   test::ChildResult snapshot =
       RunQuillon({"--script=../menu.script", "--snapshot=/missing/menu.png"}, dir_ / "pkg");
   EXPECT_EQ(snapshot.Status(), 4);
   EXPECT_EQ(snapshot.err,
-            "quillon: cannot write snapshot \"/missing/menu.png\": No such file or directory\n");
+            "quillon: cannot write snapshot '/missing/menu.png': No such file or directory\n");
 }
 
 // A display that cannot open, named by the user, ends at once with the

@@ -275,7 +275,8 @@ TEST(DamagedScript, ANumberOutOfRangeEndsWithStatus2NamingTheLine) {
   o.script = "key ESC\ncell 999999999 999999999\n";
   const RunResult r = RunQuillon(o);
   EXPECT_EQ(r.status, 2) << r.Describe();
-  EXPECT_NE(r.err.find("script line 2: number 999999999 out of range 1..25"), std::string::npos)
+  EXPECT_NE(r.err.find("quillon:"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(".script:2: number 999999999 out of range 1..25"), std::string::npos)
       << r.err;
   EXPECT_FALSE(r.screen) << "the program ran";
 }

@@ -3,12 +3,16 @@
 
 #include <cstring>
 
+#include "child.hpp"
+#include "config/config.hpp"
 #include "frontends/common/glyphs.hpp"
 #include "frontends/headless/headless.hpp"
 #include "frontends/headless/script.hpp"
 #include "harness.hpp"
+#include "menu/menu.hpp"
 #include "pc/cp437.hpp"
 #include "pc/font.hpp"
+#include "screens/mouse_interface.hpp"
 
 namespace quillon::headless {
 namespace {
@@ -86,6 +90,67 @@ TEST(Script, BadLinesSayWhere) {
   }
 }
 
+TEST(Script, TimesAreDecimalDigitsWithAnOptionalFraction) {
+  const std::pair<const char*, pc::Nanos> good[] = {
+      {"@0", 0},
+      {"@007", 7'000'000'000},
+      {"+1.5", 1'500'000'000},
+      {"@0.000000001", 1},
+      {"@0.0000000015", 2},  // to the nearest nanosecond
+      {"@0.0000000014999", 1},
+      {"@1000000", 1'000'000 * pc::kNanosPerSecond},
+      {"+1000000.000000000", 1'000'000 * pc::kNanosPerSecond},
+      {"@123.456789012", 123'456'789'012},
+  };
+  for (const auto& [word, t] : good) {
+    const auto ev = ParseScript(std::string(word) + " key a");
+    ASSERT_EQ(ev.size(), 1u) << word;
+    EXPECT_EQ(ev[0].time, t) << word;
+  }
+  for (const char* bad : {"@0x10", "@0x1p3", "+0X10", "@1e2", "@1E2", "@.5", "@5.", "@-1", "@+1",
+                          "@1.2.3", "@ 1", "@inf", "@nan", "@1,5", "@1000000.000000001",
+                          "@1000000.0000000005", "@99999999999999999999", "@1_0", "@١"}) {
+    try {
+      ParseScript(std::string("key a\n") + bad + " key b");
+      ADD_FAILURE() << bad;
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(e.line(), 2) << bad;
+      EXPECT_NE(std::string(e.what()).find("bad time"), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(Script, EveryEventTakesExactlyItsWords) {
+  for (const char* good : {"key 4", "move 1 2", "cell 25 80", "press left", "release middle",
+                           "click 1 1", "click 1 1 right", "snapshot a", "type", "type a b c"}) {
+    EXPECT_NO_THROW(ParseScript(good)) << good;
+  }
+  for (const char* bad :
+       {"key", "key 4 5", "move 1", "move 1 2 3", "cell 25 80 extra", "press", "press left right",
+        "release", "release left 1", "click 1", "click 1 1 left x", "snapshot", "snapshot a b",
+        "move +1 2", "move 1 -0", "cell 0x1 1", "move 1.0 2"}) {
+    try {
+      ParseScript(std::string("# first\n") + bad);
+      ADD_FAILURE() << bad;
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(e.line(), 2) << bad;
+      EXPECT_EQ(std::string(e.what()), "line 2: " + e.message()) << bad;
+    }
+  }
+}
+
+TEST(Script, AFileNamesItselfAndTheLineAsCompilersDo) {
+  test::ScratchDir dir;
+  dir.Write("bad.script", "key a\r\n\r\nmove 1 2 3\r\n");
+  const std::string path = (dir.path() / "bad.script").string();
+  try {
+    LoadScript(path);
+    ADD_FAILURE() << "read";
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(std::string(e.what()), path + ":3: move takes X and Y");
+  }
+}
+
 TEST(HeadlessFrontEnd, IdleEventsWaitForThePollAndTimedOnesForTheClock) {
   test::Harness h("key a\n@2 key b\n+1 key c");
   // A pause does not take an idle event.
@@ -117,6 +182,64 @@ TEST(HeadlessFrontEnd, RelativeTimesStopAtTheLatestTimeInsteadOfOverflowing) {
   } catch (const ScriptEnd&) {
   }
   EXPECT_EQ(h.clock.Now(), HeadlessFrontEnd::kLatest);
+}
+
+// A button held in the menu or the number prompt: each pass reads the
+// button and pauses 0.3 s (5 ticks), and with nothing new the passes are
+// the program's wait for input. The prompt runs in a child, so that a loop
+// that never counts as a wait fails at the deadline instead of hanging.
+TEST(HeadlessFrontEnd, APassWithAButtonHeldIsAWaitForInput) {
+  struct Case {
+    const char* name;
+    bool chooser;  // the number prompt, else the menu
+    const char* script;
+    bool ran_out;
+    const char* key;     // what the prompt ended with, when it did
+    int buttons;         // down at the end
+    std::int64_t ticks;  // on the program's clock at the end
+  };
+  const Case cases[] = {
+      {"press and release", false, "press left\nrelease left", true, "", 0, 10},
+      {"held to the end", false, "press left", true, "", 1, 5},
+      {"right held, ESC each pass", false, "press right", true, "", 2, 5},
+      {"middle held", false, "press middle", true, "", 4, 5},
+      {"both held", false, "press left\npress right", true, "", 3, 15},
+      {"a key while held", false, "press left\nkey 5", false, "5", 1, 15},
+      {"timed release, then a key", false, "press left\n@1 release left\nkey ENTER", false, "\r", 0,
+       20},
+      {"prompt, held", true, "press left", true, "", 1, 5},
+      {"prompt, a key while held", true, "press left\nkey 2", false, "2", 1, 15},
+      {"prompt, released", true, "press left\nrelease left\nkey 3", false, "3", 0, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::ExitStatus end = test::RunInChild(
+        [&c] {
+          test::Harness h(c.script);
+          test::InitStartupState(h.p);
+          MouseSetup(h.p);
+          h.p.choice.ChoiceRow = 15;
+          h.p.choice.ChoiceColumn = 32;
+          h.p.menu.MenuSelection = 1;
+          const bool ran_out = h.RunUntilIdle([&] {
+            if (c.chooser) {
+              ChooseNumber(h.p);
+            } else {
+              MenuNavigate(h.p);
+            }
+          });
+          const bool ok = ran_out == c.ran_out && (ran_out || h.p.keys.KeyString == c.key) &&
+                          h.machine.mouse.buttons_down() == c.buttons && h.Ticks() == c.ticks;
+          if (!ok)
+            std::fprintf(stderr, "ran out %d, key \"%s\", buttons %d, tick %lld\n", ran_out,
+                         h.p.keys.KeyString.c_str(), h.machine.mouse.buttons_down(),
+                         static_cast<long long>(h.Ticks()));
+          return ok ? 0 : 1;
+        },
+        std::chrono::seconds(30));
+    EXPECT_FALSE(end.timed_out) << "the prompt never took the script's end";
+    EXPECT_EQ(end.Status(), 0) << end.Describe();
+  }
 }
 
 TEST(Script, FilesAreReadUpTo16Megabytes) {

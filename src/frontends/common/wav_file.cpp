@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "frontends/common/output_file.hpp"
 #include "frontends/common/square_wave.hpp"
 
 namespace quillon::frontends {
@@ -48,13 +49,20 @@ std::vector<unsigned char> Header(std::uint32_t data_bytes) {
 }  // namespace
 
 std::unique_ptr<WavFile> WavFile::Create(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = OpenOutput(path);
   if (fd < 0) {
-    error = std::strerror(errno);
+    error = OutputReason(path, errno);
     return nullptr;
   }
   std::unique_ptr<WavFile> wav(new WavFile(fd, path));
-  const std::vector<unsigned char> header = Header(0);
+  // A pipe cannot have its sizes brought up to date: it gets the largest
+  // ones, as a stream of unknown length has.
+  wav->seekable_ = ::lseek(fd, 0, SEEK_CUR) >= 0;
+  std::vector<unsigned char> header = Header(0);
+  if (!wav->seekable_) {
+    Put32(&header[4], 0xFFFFFFFF);
+    Put32(&header[40], 0xFFFFFFFF);
+  }
   wav->Write(header.data(), header.size());
   if (!wav->error_.empty()) {
     error = wav->error_;
@@ -69,24 +77,14 @@ WavFile::~WavFile() {
 
 void WavFile::Write(const void* data, std::size_t size) {
   if (!error_.empty()) return;
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = n < 0 ? std::strerror(errno) : std::strerror(ENOSPC);
-      return;
-    }
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
+  if (!WriteAll(fd_, data, size)) error_ = OutputReason(path_, errno);
 }
 
 void WavFile::UpdateSizes() {
-  if (!error_.empty()) return;
+  if (!error_.empty() || !seekable_) return;
   const std::vector<unsigned char> h = Header(static_cast<std::uint32_t>(samples_ * 2));
   if (::pwrite(fd_, &h[4], 4, 4) != 4 || ::pwrite(fd_, &h[40], 4, 40) != 4)
-    error_ = std::strerror(errno);
+    error_ = OutputReason(path_, errno);
 }
 
 void WavFile::SilenceTo(std::int64_t n) {

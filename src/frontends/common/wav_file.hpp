@@ -14,8 +14,9 @@ namespace quillon::frontends {
 
 class WavFile final : public pc::SpeakerSink {
  public:
-  // Creates (or truncates) the file; nullptr with error set (the system's
-  // reason) when it cannot.
+  // Creates (or truncates) the file, without waiting for a FIFO's reader;
+  // nullptr with error set (the system's reason) when it cannot. On a pipe
+  // the header gives the largest sizes, which are never brought up to date.
   static std::unique_ptr<WavFile> Create(const std::string& path, std::string& error);
   ~WavFile() override;
   WavFile(const WavFile&) = delete;
@@ -23,7 +24,8 @@ class WavFile final : public pc::SpeakerSink {
 
   void Tone(double frequency_hz, pc::Nanos start, pc::Nanos duration) override;
   // Silence up to end, the time the run ended. False when a write failed
-  // now or before; error() says why.
+  // now or before; error() says why. After a failed write nothing more is
+  // written.
   bool Finish(pc::Nanos end);
   const std::string& error() const { return error_; }
   const std::string& path() const { return path_; }
@@ -38,6 +40,7 @@ class WavFile final : public pc::SpeakerSink {
   int fd_;
   std::string path_;
   std::int64_t samples_ = 0;  // written after the header
+  bool seekable_ = true;      // a file, not a pipe
   std::string error_;
 };
 

@@ -1,12 +1,13 @@
 #include "frontends/headless/headless.hpp"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <stdexcept>
 
 #include "frontends/common/glyphs.hpp"
+#include "frontends/common/output_file.hpp"
 #include "frontends/common/picture.hpp"
 #include "frontends/common/png.hpp"
 #include "pc/cp437.hpp"
@@ -18,7 +19,16 @@ HeadlessFrontEnd::HeadlessFrontEnd(pc::VirtualClock& clock, std::vector<Event> e
     : clock_(clock), events_(events.begin(), events.end()), snapshots_(std::move(snapshots)) {}
 
 void HeadlessFrontEnd::Finish(pc::Machine& m) {
-  if (ran_out_ && snapshots_.empty()) std::fputs(ScreenText(m.video).c_str(), stdout);
+  if (ran_out_ && snapshots_.empty()) {
+    // Past stdio, so that a pipe whose reader left is a message too.
+    const std::string text = ScreenText(m.video);
+    std::fflush(stdout);
+    if (!frontends::WriteAll(STDOUT_FILENO, text.data(), text.size())) {
+      std::fprintf(stderr, "quillon: cannot write the screen to standard output: %s\n",
+                   std::strerror(errno));
+      throw pc::BreakRequest{pc::exit_status::kOutput};
+    }
+  }
   for (const std::string& path : snapshots_) WriteScreen(m.video, path);
 }
 
@@ -40,6 +50,7 @@ bool HeadlessFrontEnd::ApplyDue(pc::Machine& m, bool idle) {
   if (e.when == Event::When::kIdle ? !idle : HeadTime() > clock_.Now()) return false;
   Event ev = e;
   events_.pop_front();
+  ++applied_;
   last_event_time_ = clock_.Now();
   std::visit(
       [&m](const auto& a) {
@@ -65,19 +76,45 @@ void HeadlessFrontEnd::Pump(pc::Machine& m) {
   }
 }
 
-void HeadlessFrontEnd::Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) {
+bool HeadlessFrontEnd::PollingWithAButtonHeld(const pc::Machine& m) {
+  const bool read = m.mouse.reads() != reads_seen_;
+  reads_seen_ = m.mouse.reads();
+  if (!read || m.mouse.last_read_buttons() == 0) return false;
+  const PassState now{
+      m.video.generation(),   m.mouse.x(),       m.mouse.y(), m.mouse.buttons_down(),
+      m.mouse.cursor_shown(), m.keyboard.size(), applied_};
+  const bool same = held_pause_seen_ && now == held_pause_;
+  held_pause_ = now;
+  held_pause_seen_ = true;
+  return same;
+}
+
+void HeadlessFrontEnd::TakeInput(pc::Machine& m) {
   if (events_.empty()) {
-    if (for_input) {
-      ran_out_ = true;
-      throw ScriptEnd{};
-    }
+    ran_out_ = true;
+    throw ScriptEnd{};
+  }
+  if (events_.front().when == Event::When::kIdle) {
+    ApplyDue(m, true);
+    Pump(m);
+  }
+}
+
+void HeadlessFrontEnd::Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) {
+  // The pause after a button is part of the program's poll for input when
+  // it goes round without change: the script's untimed events come there,
+  // and its end ends the run. The pause keeps its length either way.
+  if (!for_input && PollingWithAButtonHeld(m) &&
+      (events_.empty() || events_.front().when == Event::When::kIdle))
+    TakeInput(m);
+  if (events_.empty()) {
+    if (for_input) TakeInput(m);
     clock_.SleepUntil(deadline);
     return;
   }
   if (events_.front().when == Event::When::kIdle) {
     if (for_input) {
-      ApplyDue(m, true);
-      Pump(m);
+      TakeInput(m);
     } else {
       clock_.SleepUntil(deadline);
     }
@@ -120,19 +157,26 @@ std::string ScreenText(const pc::Video& v) {
 }
 
 void WriteScreen(const pc::Video& video, const std::string& path) {
-  errno = 0;
-  bool ok = false;
-  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0) {
-    ok = frontends::WritePng(frontends::RenderScreen(video), path);
-  } else {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << ScreenText(video);
-    out.close();
-    ok = !out.fail();
+  const bool png = path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0;
+  const std::string text = png ? std::string() : ScreenText(video);
+  const std::vector<std::uint8_t> picture =
+      png ? frontends::EncodePng(frontends::RenderScreen(video)) : std::vector<std::uint8_t>();
+  const int fd = frontends::OpenOutput(path);
+  bool ok = fd >= 0;
+  if (ok) {
+    ok = png ? frontends::WriteAll(fd, picture.data(), picture.size())
+             : frontends::WriteAll(fd, text.data(), text.size());
+    const int e = errno;
+    if (::close(fd) != 0 && ok) {
+      ok = false;
+    } else {
+      errno = e;
+    }
   }
   if (ok) return;
-  std::fprintf(stderr, "quillon: cannot write snapshot \"%s\": %s\n", path.c_str(),
-               std::strerror(errno != 0 ? errno : EIO));
+  const int error = errno;
+  std::fprintf(stderr, "quillon: cannot write snapshot '%s': %s\n", path.c_str(),
+               frontends::OutputReason(path, error).c_str());
   throw pc::BreakRequest{pc::exit_status::kOutput};
 }
 

@@ -46,12 +46,36 @@ class HeadlessFrontEnd final : public pc::FrontEnd {
   // Applies the head event if its time has come; false when it has not.
   bool ApplyDue(pc::Machine& m, bool idle);
   pc::Nanos HeadTime() const;
+  // True when a pause is the program polling with a button held: it read
+  // the mouse, found a button and pauses, and everything the program shows
+  // and the script gave is as it was at the pause of the same kind before.
+  // Round such a pass the program goes until input comes, as it does when
+  // it polls an empty keyboard.
+  bool PollingWithAButtonHeld(const pc::Machine& m);
+  // Ends the run when the script is used up; else applies the head event
+  // if it waits for the program to wait for input, with those that follow
+  // it at once.
+  void TakeInput(pc::Machine& m);
+
+  // What a button's pause is compared by.
+  struct PassState {
+    std::uint64_t screen = 0;  // the video memory's generation
+    int x = 0, y = 0, buttons = 0;
+    bool cursor = false;
+    std::size_t keys = 0;
+    std::uint64_t applied = 0;
+    bool operator==(const PassState&) const = default;
+  };
 
   pc::VirtualClock& clock_;
   std::deque<Event> events_;
   pc::Nanos last_event_time_ = 0;
+  std::uint64_t applied_ = 0;  // events applied so far
   std::vector<std::string> snapshots_;
   bool ran_out_ = false;
+  std::uint64_t reads_seen_ = 0;  // the mouse driver's reads at the last pause
+  bool held_pause_seen_ = false;
+  PassState held_pause_;  // at the last pause after a button was read
 };
 
 // The screen as UTF-8 text: a header line ("mode 0 cursor ROW,COL"), the 25

@@ -1,14 +1,14 @@
 #include "frontends/headless/script.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
-#include <system_error>
 
 #include "frontends/common/keys.hpp"
 #include "pc/mouse_driver.hpp"
@@ -32,6 +32,48 @@ int ButtonMask(const std::string& name) {
   return 0;
 }
 
+// The longest time WHEN may name, in seconds.
+constexpr pc::Nanos kMaxSeconds = 1'000'000;
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// SECONDS as nanoseconds (a fraction rounded to the nearest), or -1 when it
+// is not decimal digits with an optional point and digits, or is past
+// kMaxSeconds.
+pc::Nanos ParseSeconds(std::string_view s) {
+  std::size_t i = 0;
+  pc::Nanos whole = 0;
+  for (; i < s.size() && IsDigit(s[i]); ++i)
+    whole = std::min(whole * 10 + (s[i] - '0'), kMaxSeconds + 1);
+  if (i == 0) return -1;
+  pc::Nanos fraction = 0;
+  if (i < s.size()) {
+    if (s[i++] != '.') return -1;
+    const std::size_t first = i;
+    pc::Nanos scale = pc::kNanosPerSecond;
+    bool round_up = false;
+    for (; i < s.size() && IsDigit(s[i]); ++i) {
+      if (scale > 1) {
+        scale /= 10;
+        fraction += (s[i] - '0') * scale;
+      } else if (i == first + 9) {
+        round_up = s[i] >= '5';
+      }
+    }
+    if (i == first || i != s.size()) return -1;
+    if (round_up) ++fraction;
+  }
+  if (whole > kMaxSeconds) return -1;
+  const pc::Nanos t = whole * pc::kNanosPerSecond + fraction;
+  return t > kMaxSeconds * pc::kNanosPerSecond ? -1 : t;
+}
+
+std::string Quoted(const std::string& word) {
+  return "'" + word + "'";
+}
+
 }  // namespace
 
 std::vector<Event> ParseScript(std::string_view text) {
@@ -47,26 +89,27 @@ std::vector<Event> ParseScript(std::string_view text) {
     if (!(words >> word) || word[0] == '#') continue;
     Event ev;
     if (word[0] == '@' || word[0] == '+') {
-      char* end = nullptr;
-      const double seconds = std::strtod(word.c_str() + 1, &end);
-      if (end == word.c_str() + 1 || *end != '\0' || !(seconds >= 0) || seconds > 1e6)
-        throw ScriptError(number, "bad time \"" + word + "\"");
+      const pc::Nanos t = ParseSeconds(std::string_view(word).substr(1));
+      if (t < 0) throw ScriptError(number, "bad time " + Quoted(word));
       ev.when = word[0] == '@' ? Event::When::kAt : Event::When::kAfter;
-      ev.time = static_cast<pc::Nanos>(seconds * 1e9 + 0.5);
+      ev.time = t;
       if (!(words >> word)) throw ScriptError(number, "time without an event");
     }
     const std::string command = word;
+    // Where the words after the command begin (type takes the rest as it is).
+    const std::streamoff rest_at = words.tellg();
     std::vector<std::string> args;
     for (std::string a; words >> a;) args.push_back(a);
-    const auto need = [&](std::size_t n) {
-      if (args.size() < n)
-        throw ScriptError(number, command + " needs " + std::to_string(n) + " arguments");
+    // Exactly from lo to hi words after the command.
+    const auto takes = [&](std::size_t lo, std::size_t hi, const char* what) {
+      if (args.size() < lo || args.size() > hi)
+        throw ScriptError(number, command + " takes " + what);
     };
     // A whole number from lo to hi.
     const auto integer = [&](std::size_t i, int lo, int hi) {
       int v = 0;
       if (!frontends::ParseDecimal(args[i], v))
-        throw ScriptError(number, "bad number \"" + args[i] + "\"");
+        throw ScriptError(number, "bad number " + Quoted(args[i]));
       if (v < lo || v > hi)
         throw ScriptError(number, "number " + args[i] + " out of range " + std::to_string(lo) +
                                       ".." + std::to_string(hi));
@@ -74,18 +117,19 @@ std::vector<Event> ParseScript(std::string_view text) {
     };
     const auto button = [&](std::size_t i) {
       const int mask = args.size() > i ? ButtonMask(args[i]) : 1;
-      if (mask == 0) throw ScriptError(number, "bad button \"" + args[i] + "\"");
+      if (mask == 0) throw ScriptError(number, "bad button " + Quoted(args[i]));
       return mask;
     };
     if (command == "key") {
-      need(1);
+      takes(1, 1, "one key");
       auto key = frontends::PcKeyByName(args[0]);
-      if (!key) throw ScriptError(number, "unknown key \"" + args[0] + "\"");
+      if (!key) throw ScriptError(number, "unknown key " + Quoted(args[0]));
       ev.action = KeyAction{*key};
       events.push_back(ev);
     } else if (command == "type") {
-      const auto pos = line.find("type") + 5;
-      const std::string rest = pos <= line.size() ? line.substr(pos) : std::string();
+      const auto pos = static_cast<std::size_t>(rest_at) + 1;
+      const std::string rest =
+          rest_at >= 0 && pos <= line.size() ? line.substr(pos) : std::string();
       for (char c : rest) {
         ev.action = KeyAction{std::string(1, c)};
         events.push_back(ev);
@@ -93,14 +137,15 @@ std::vector<Event> ParseScript(std::string_view text) {
         ev.time = 0;
       }
     } else if (command == "move" || command == "cell") {
-      need(2);
       const bool move = command == "move";
+      takes(2, 2, move ? "X and Y" : "a row and a column");
       const int a = move ? integer(0, 0, kMaxUnit) : integer(0, 1, kRows);
       const int b = move ? integer(1, 0, kMaxUnit) : integer(1, 1, kCols);
       ev.action =
           move ? MoveAction{a, b} : MoveAction{pc::MouseUnitsOf(b - 1), pc::MouseUnitsOf(a - 1)};
       events.push_back(ev);
     } else if (command == "press" || command == "release") {
+      takes(1, 1, "one button");
       const int mask = button(0);
       if (command == "press") {
         ev.action = PressAction{mask};
@@ -109,7 +154,7 @@ std::vector<Event> ParseScript(std::string_view text) {
       }
       events.push_back(ev);
     } else if (command == "click") {
-      need(2);
+      takes(2, 3, "a row, a column and a button or none");
       const int row = integer(0, 1, kRows), col = integer(1, 1, kCols);
       const int mask = button(2);
       ev.action = MoveAction{pc::MouseUnitsOf(col - 1), pc::MouseUnitsOf(row - 1)};
@@ -119,37 +164,51 @@ std::vector<Event> ParseScript(std::string_view text) {
       same.action = ReleaseAction{mask};
       events.push_back(same);
     } else if (command == "snapshot") {
-      need(1);
+      takes(1, 1, "one file name");
       ev.action = SnapshotAction{args[0]};
       events.push_back(ev);
     } else {
-      throw ScriptError(number, "unknown event \"" + command + "\"");
+      throw ScriptError(number, "unknown event " + Quoted(command));
     }
   }
   return events;
 }
 
 std::vector<Event> LoadScript(const std::string& path) {
-  const auto fail = [&path](const std::string& why) {
-    return ScriptError("cannot read script \"" + path + "\": " + why);
+  const auto fail = [&path](int error) {
+    return ScriptError("cannot read script " + Quoted(path) + ": " +
+                       (error != 0 ? std::strerror(error) : "larger than 16 MB"));
   };
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw fail(std::strerror(EISDIR));
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw fail(std::strerror(errno));
+  const bool standard_input = path == "-";
+  // A FIFO waits for its writer here, as any reader of one does.
+  const int fd = standard_input ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw fail(errno);
+  struct Closer {
+    int fd;
+    bool own;
+    ~Closer() {
+      if (own) ::close(fd);
+    }
+  } closer{fd, !standard_input};
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) throw fail(EISDIR);
   // Read in pieces up to the limit and one byte more, so that a file that
   // grows or has no size (a pipe) is held to the limit too.
   std::string text;
   char piece[65536];
-  while (text.size() <= kMaxScriptBytes &&
-         in.read(piece, static_cast<std::streamsize>(sizeof piece)).gcount() > 0)
-    text.append(piece, static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) throw fail(std::strerror(errno));
-  if (text.size() > kMaxScriptBytes) throw fail("larger than 16 MB");
+  while (text.size() <= kMaxScriptBytes) {
+    const ssize_t n = ::read(fd, piece, sizeof piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw fail(errno);
+    if (n == 0) break;
+    text.append(piece, static_cast<std::size_t>(n));
+  }
+  if (text.size() > kMaxScriptBytes) throw fail(0);
   try {
     return ParseScript(text);
   } catch (const ScriptError& e) {
-    throw ScriptError(path + ": " + e.what());
+    throw ScriptError(path + ":" + std::to_string(e.line()) + ": " + e.message(), e.line(),
+                      e.message());
   }
 }
 

@@ -18,8 +18,10 @@
 // WHEN is "@SECONDS" (at that time of the run's virtual clock), "+SECONDS"
 // (that long after the previous event), at most 1000000 each, or nothing:
 // the event happens when the program next waits for input after the
-// previous event. A number out of its range is a ScriptError naming the
-// line.
+// previous event. SECONDS is decimal digits, with a point and more digits
+// for a fraction (to the nanosecond). Each event takes exactly the words
+// shown; a missing or extra word, a number out of its range or a word that
+// is none of these is a ScriptError naming the line.
 #pragma once
 
 #include <stdexcept>
@@ -58,16 +60,31 @@ struct Event {
 
 class ScriptError : public std::runtime_error {
  public:
+  // A bad line: "line N: message".
   ScriptError(int line, const std::string& message)
-      : std::runtime_error("script line " + std::to_string(line) + ": " + message) {}
-  explicit ScriptError(const std::string& message) : std::runtime_error(message) {}
+      : std::runtime_error("line " + std::to_string(line) + ": " + message),
+        line_(line),
+        message_(message) {}
+  // Anything else (a file that cannot be read): the text as it is.
+  explicit ScriptError(const std::string& text) : std::runtime_error(text), message_(text) {}
+  ScriptError(const std::string& text, int line, const std::string& message)
+      : std::runtime_error(text), line_(line), message_(message) {}
+  // The line that is wrong, from 1; 0 when the error is not of one line.
+  int line() const { return line_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  int line_ = 0;
+  std::string message_;
 };
 
 std::vector<Event> ParseScript(std::string_view text);
 
-// Reads and parses the script file at path, of 16 MB at most. ScriptError's
-// text names the file and the reason (the system's, for a file that cannot
-// be read).
+// Reads and parses the script file at path ("-": standard input), of 16 MB
+// at most; a FIFO is waited on until its writer comes, as a reader does.
+// ScriptError's text is "FILE:LINE: message" for a bad line (line() set),
+// else it names the file and the reason (the system's, for a file that
+// cannot be read).
 std::vector<Event> LoadScript(const std::string& path);
 
 }  // namespace quillon::headless
