@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "mounts.hpp"
+#include "pty.hpp"
 #include "quillon_run.hpp"
 #include "sandbox.hpp"
 
@@ -122,6 +123,50 @@ TEST(WholeSave, SignalsDuringASaveWaitForItsLastFile) {
       EXPECT_EQ(ReadFile(d.pkg() / "HARDDISK.INF"), c.hard);
       EXPECT_EQ(Listing(d.pkg()), kPairOnly) << "a temporary file was left";
     }
+  }
+}
+
+TEST(WholeSave, SignalDuringASaveAtTheTerminalWaitsForItsLastFile) {
+  // The terminal front end has handlers of its own: the signal, sent as
+  // HARDDISK.INF's temporary file is synced, ends the run once that file
+  // is in place, the terminal given back.
+  const std::string strace = Strace();
+  QUILLON_REQUIRE(!strace.empty(), "strace is not installed");
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    CaseDir d;
+    FreshPair(d.pkg());
+    test::PtyProcess::Options o;
+    o.args = {strace,
+              "-f",
+              "-o",
+              "/dev/null",
+              "-e",
+              "trace=fsync",
+              "-e",
+              std::string("inject=fsync:signal=SIG") + sigabbrev_np(sig) + ":when=3",
+              test::UnsanitizedBinary(),
+              "--display=terminal",
+              "--no-sound"};
+    o.cwd = d.pkg();
+    test::PtyProcess p(o);
+    ASSERT_TRUE(p.WaitForText(0, 5, "T")) << p.Describe();
+    p.Send(" ");
+    // (Under strace the program's idleness cannot be seen: its screens are.)
+    ASSERT_TRUE(p.WaitForText(19, 19, "or press number to make your selection.")) << p.Describe();
+    p.Send("5");
+    ASSERT_TRUE(
+        p.WaitUntil([&] { return p.screen().Dump().find("ASCII Laser") != std::string::npos; },
+                    test::kDeadline, "the printer screen"))
+        << p.Describe();
+    p.Send("3");
+    const std::optional<int> status = p.WaitForExit();
+    ASSERT_TRUE(status) << p.Describe();
+    EXPECT_EQ(*status, 128 + sig) << p.Describe();
+    EXPECT_TRUE(p.TerminalRestored());
+    EXPECT_EQ(ReadFile(d.pkg() / "DISK.INF"), Floppy(0, 2));
+    EXPECT_EQ(ReadFile(d.pkg() / "HARDDISK.INF"), HardDisk(0, 2));
+    EXPECT_EQ(Listing(d.pkg()), kPairOnly) << "a temporary file was left";
   }
 }
 
