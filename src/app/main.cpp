@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,9 +42,21 @@ std::string Absolute(const std::string& path) {
   return ec ? path : p.string();
 }
 
+// Until the session is set up nothing needs giving back, and memory may be
+// too short even to throw: the message and the status at once.
+[[noreturn]] void OutOfMemoryAtStart() {
+  static constexpr char kMessage[] = "quillon: out of memory\n";
+  [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  ::_exit(exit_status::kUsage);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+// Memory that runs out before the program runs (the command line, the
+// session's set-up) ends the run with a message; inside the program it is
+// the program's own run-time error.
+int main(int argc, char** argv) try {
+  std::set_new_handler(OutOfMemoryAtStart);
   quillon::CommandLine c = quillon::ParseCommandLine(argc, argv, stderr);
   switch (c.action) {
     case quillon::CommandLine::Action::kHelp:
@@ -93,6 +106,7 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return exit_status::kUsage;
   }
+  std::set_new_handler(nullptr);
   try {
     quillon::Session session(std::move(o), quillon::FrontEndKinds());
     return session.Run();
@@ -100,4 +114,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quillon: %s\n", e.what());
     return e.status();
   }
+} catch (const std::bad_alloc&) {
+  std::fputs("quillon: out of memory\n", stderr);
+  return exit_status::kUsage;
 }

@@ -107,8 +107,9 @@ void Sync(int fd) {
 }
 
 // Checks a file opened with O_NONBLOCK: a directory, FIFO, socket or
-// terminal is error 75 (the descriptor is closed); anything else is set
-// back to blocking reads and writes.
+// terminal is error 75 (the descriptor is closed). The file stays
+// non-blocking for every read: one that would wait (a device, a file of
+// /proc) is error 75 too, when it is read.
 void CheckOpened(int& fd, struct stat& st) {
   const bool ok = fstat(fd, &st) == 0;
   if (!ok || S_ISDIR(st.st_mode) || WouldBlock(st) || (S_ISCHR(st.st_mode) && isatty(fd))) {
@@ -116,8 +117,12 @@ void CheckOpened(int& fd, struct stat& st) {
     fd = -1;
     Raise(ok ? err::kPathFileAccessError : err::kDeviceIoError);
   }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+// The error of a read that failed with e: one that would have waited is a
+// file that cannot be used, as a FIFO is.
+int ReadError(int e) {
+  return e == EAGAIN || e == EWOULDBLOCK ? err::kPathFileAccessError : ErrorFromErrno(e);
 }
 
 // The file a name finally stands for: symbolic links followed to the end of
@@ -219,9 +224,15 @@ struct DosFiles::File {
   bool in_place = false;
   bool has_old = false;
   struct stat old {};
+  // Written through a temporary file over an old file: the old file, open
+  // for writing, and the whole content, for writing it in place when the
+  // rename is refused.
+  int old_fd = -1;
+  std::string all;
 
   ~File() {
     if (fd >= 0) ::close(fd);
+    if (old_fd >= 0) ::close(old_fd);
     if (!temp_path.empty()) ::unlink(temp_path.c_str());
   }
 
@@ -234,7 +245,7 @@ struct DosFiles::File {
       const int e = errno;
       in.clear();
       in_pos = 0;
-      Raise(ErrorFromErrno(e));
+      Raise(ReadError(e));
     }
     in.resize(static_cast<std::size_t>(n));
     in_pos = 0;
@@ -287,6 +298,8 @@ struct DosFiles::File {
         const ssize_t n =
             ::pread(fd, before.data() + got, before.size() - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
+        // A read that would wait: nothing is written.
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) Raise(err::kPathFileAccessError);
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
       }
@@ -314,10 +327,12 @@ struct DosFiles::File {
 
 DosFiles::DosFiles() = default;
 DosFiles::~DosFiles() {
-  UnlockSaves();
+  EndSave();
 }
 
 void DosFiles::Interrupted() {
+  // Inside a save the signals wait for its end; the call is made again.
+  if (hold_.holding()) return;
   if (interrupt_check_) interrupt_check_();
 }
 
@@ -368,9 +383,10 @@ void DosFiles::Open(const std::string& name, FileMode mode, int number, int reco
       f->temp_path = temp;
     } else {
       const int e = errno;
-      // A directory that takes no new file: the file itself is written in
-      // place when it may be.
-      if (!((e == EACCES || e == EPERM) && old_fd >= 0)) {
+      // A directory that takes no new file (not allowed, or no inode
+      // left): the file itself is written in place when it may be.
+      const bool no_new_file = e == EACCES || e == EPERM || e == ENOSPC || e == EDQUOT;
+      if (!(no_new_file && old_fd >= 0)) {
         if (old_fd >= 0) ::close(old_fd);
         Raise(OpenError(e, target));
       }
@@ -379,6 +395,11 @@ void DosFiles::Open(const std::string& name, FileMode mode, int number, int reco
   if (f->fd < 0) {
     f->fd = old_fd;
     f->in_place = true;
+    old_fd = -1;
+  }
+  // Kept for writing in place, should the rename be refused.
+  if (old_fd >= 0 && S_ISREG(f->old.st_mode)) {
+    f->old_fd = old_fd;
     old_fd = -1;
   }
   if (old_fd >= 0) ::close(old_fd);
@@ -413,7 +434,20 @@ void DosFiles::Close(int number) {
   const int fd = f->fd;
   f->fd = -1;
   if (::close(fd) != 0) Raise(ErrorFromErrno(errno));
-  if (::rename(f->temp_path.c_str(), f->target_path.c_str()) != 0) Raise(ErrorFromErrno(errno));
+  if (::rename(f->temp_path.c_str(), f->target_path.c_str()) != 0) {
+    const int e = errno;
+    // Refused although the old file may be written (a sticky folder, the
+    // file another user's): it is written in place, the temporary file goes.
+    if (e != EPERM || f->old_fd < 0) Raise(ErrorFromErrno(e));
+    ::unlink(f->temp_path.c_str());
+    f->temp_path.clear();
+    f->fd = f->old_fd;
+    f->old_fd = -1;
+    f->in_place = true;
+    f->out = std::move(f->all);
+    f->WriteInPlace();
+    return;
+  }
   f->temp_path.clear();
   const int dir = ::open(DirectoryOf(f->target_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
@@ -430,33 +464,80 @@ void DosFiles::CloseAllQuietly() noexcept {
   for (auto& f : files_) f.reset();
 }
 
-void DosFiles::LockSaves() {
-  if (lock_fd_ >= 0) return;
-  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  // Taken by another instance: act first on a signal that came already,
-  // then wait; a signal that interrupts the wait is acted on the same way.
+namespace {
+
+// Takes the lock on the directory fd, waiting for another instance; false
+// where the file system has no locks. A signal that comes already or
+// interrupts the wait goes to interrupted first.
+bool LockDirectory(int fd, const std::function<void()>& interrupted) {
   bool wait = false;
   while (::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EINTR && (wait || errno != EWOULDBLOCK)) {
-      ::close(fd);
-      return;
-    }
+    if (errno != EINTR && (wait || errno != EWOULDBLOCK)) return false;
     wait = true;
-    try {
-      Interrupted();
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
+    interrupted();
   }
-  lock_fd_ = fd;
+  return true;
 }
 
-void DosFiles::UnlockSaves() noexcept {
-  if (lock_fd_ < 0) return;
-  ::close(lock_fd_);  // gives the lock up
-  lock_fd_ = -1;
+}  // namespace
+
+void DosFiles::LockSaves(const std::vector<std::string>& names) {
+  if (!lock_fds_.empty() || hold_.holding()) return;
+  struct Dir {
+    dev_t dev;
+    ino_t ino;
+    int fd;
+  };
+  std::vector<Dir> dirs;
+  const auto add = [&dirs](const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    const auto same = [&st](const Dir& d) { return d.dev == st.st_dev && d.ino == st.st_ino; };
+    if (::fstat(fd, &st) != 0 || std::any_of(dirs.begin(), dirs.end(), same)) {
+      ::close(fd);  // one lock for a directory named twice
+      return;
+    }
+    dirs.push_back({st.st_dev, st.st_ino, fd});
+  };
+  for (const std::string& name : names) {
+    std::string target = name;
+    try {
+      target = FinalTarget(name);
+    } catch (const RuntimeError&) {
+      // The open reports it; the lock goes beside the name itself.
+    }
+    add(DirectoryOf(target));
+  }
+  if (names.empty()) add(".");
+  std::sort(dirs.begin(), dirs.end(), [](const Dir& a, const Dir& b) {
+    return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino;
+  });
+  std::size_t i = 0;
+  try {
+    for (; i < dirs.size(); ++i) {
+      if (LockDirectory(dirs[i].fd, [this] { Interrupted(); })) {
+        lock_fds_.push_back(dirs[i].fd);
+      } else {
+        ::close(dirs[i].fd);
+      }
+    }
+  } catch (...) {
+    for (; i < dirs.size(); ++i) ::close(dirs[i].fd);
+    EndSave();
+    throw;
+  }
+  hold_.Begin();
+}
+
+bool DosFiles::EndSave() noexcept {
+  for (const int fd : lock_fds_) ::close(fd);  // gives the lock up
+  lock_fds_.clear();
+  return hold_.End();
+}
+
+void DosFiles::UnlockSaves() {
+  if (EndSave()) Interrupted();
 }
 
 bool DosFiles::IsOpen(int number) const {
@@ -487,6 +568,7 @@ int DosFiles::Get(int number) {
 void DosFiles::Write(int number, std::string_view bytes) {
   File& f = Checked(number, FileMode::kOutput);
   f.out.append(bytes);
+  if (f.old_fd >= 0) f.all.append(bytes);
   // Written in place, the whole content goes in one write on close.
   if (!f.in_place && f.out.size() >= f.record_length) f.Flush();
 }

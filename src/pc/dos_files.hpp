@@ -11,8 +11,12 @@
 // closed: one write of the whole content over the start, flushed, and only
 // then cut to length; a write that fails part-way puts the old bytes back.
 //
-// Files are opened without blocking: a file that would block (a FIFO, a
-// socket, a terminal) is error 75.
+// Where the directory takes no new file (no inodes left), or the rename is
+// refused (a sticky folder, the old file someone else's), the file is
+// written in place instead, and the temporary file is removed.
+//
+// Files are opened and read without blocking: a file that would block (a
+// FIFO, a socket, a terminal, a file whose read would wait) is error 75.
 #pragma once
 
 #include <array>
@@ -20,6 +24,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "pc/signal_hold.hpp"
 
 namespace quillon::pc {
 
@@ -67,14 +74,22 @@ class DosFiles {
   // Output.
   void Write(int number, std::string_view bytes);
 
-  // Serialises saves among every instance working in the current directory
-  // (an advisory lock on the directory, which a rename leaves in place):
-  // waits for the lock and holds it until UnlockSaves. Where no lock can be
-  // had (a directory that cannot be opened, a file system without locks) it
-  // goes on without one. A signal that interrupts the wait goes to the
-  // interrupt check, which may throw to end the run.
-  void LockSaves();
-  void UnlockSaves() noexcept;
+  // Serialises saves among every instance that writes the same files:
+  // an advisory lock on the directory of the last target of each name's
+  // chain of symbolic links (which a rename leaves in place), taken in
+  // one fixed order (device, then inode), so that package folders linking
+  // into one store wait for each other and two instances never hold one
+  // lock each. Waits for the locks and holds them until UnlockSaves. Where
+  // no lock can be had (a directory that cannot be opened, a file system
+  // without locks) it goes on without it. A signal that interrupts the wait
+  // goes to the interrupt check, which may throw to end the run.
+  //
+  // Once the locks are held, SIGINT, SIGTERM and SIGHUP are held back
+  // until UnlockSaves, so that the files of one save are all written.
+  void LockSaves(const std::vector<std::string>& names);
+  // Gives the locks up and lets the held signals through; when one came
+  // meanwhile, the interrupt check runs (and may throw to end the run).
+  void UnlockSaves();
 
   // Called when a signal interrupted a call that waits (the front end then
   // acts on a signal that ends the run); the call is made again after it.
@@ -84,8 +99,11 @@ class DosFiles {
   struct File;
   File& Checked(int number, FileMode mode);
   void Interrupted();
+  // UnlockSaves without the check: true when a signal came while held.
+  bool EndSave() noexcept;
   std::array<std::unique_ptr<File>, kMaxFileNumber + 1> files_;
-  int lock_fd_ = -1;
+  std::vector<int> lock_fds_;
+  SignalHold hold_;
   std::function<void()> interrupt_check_;
 };
 

@@ -62,7 +62,11 @@ void CheckProgram(const std::string& name) {
   }
   char magic[4] = {};
   const ssize_t n = ::read(fd, magic, sizeof magic);
+  const int read_error = n < 0 ? errno : 0;
   ::close(fd);
+  // A file whose read would wait cannot be used, as a FIFO cannot.
+  if (read_error == EAGAIN || read_error == EWOULDBLOCK)
+    throw RuntimeError(err::kPathFileAccessError);
   const bool elf = n == 4 && std::memcmp(magic,
                                          "\x7f"
                                          "ELF",

@@ -41,16 +41,22 @@ void LoadConfig(Program& p) {
 }
 
 void SaveConfig(Program& p) {
-  // Under the lock, so that a save of another instance comes wholly before
-  // or after this one: DISK.INF and HARDDISK.INF always from one save.
-  p.rt.LockSaves();
-  struct Unlock {
-    Runtime& rt;
-    ~Unlock() { rt.UnlockSaves(); }
-  } unlock{p.rt};
-  ReadLabelAndCarriedLine(p);
-  p.rt.Close(kConfigFileNumber);
-  WriteConfigFiles(p);
+  // Under the lock of both files, so that a save of another instance comes
+  // wholly before or after this one: DISK.INF and HARDDISK.INF always from
+  // one save. A signal that would end the run meanwhile is acted on once
+  // the last file is written, also when the save ends in an error (which
+  // drops the file it was writing first, and its temporary file with it).
+  p.rt.LockSaves({kDiskInfName, kHardDiskInfName});
+  try {
+    ReadLabelAndCarriedLine(p);
+    p.rt.Close(kConfigFileNumber);
+    WriteConfigFiles(p);
+  } catch (...) {
+    p.rt.CloseQuietly(kConfigFileNumber);
+    p.rt.UnlockSaves();
+    throw;
+  }
+  p.rt.UnlockSaves();
 }
 
 void WriteConfigFiles(Program& p) {

@@ -258,12 +258,12 @@ void Runtime::Close(int number) {
   m_.files.Close(number);
 }
 
-void Runtime::LockSaves() {
+void Runtime::LockSaves(const std::vector<std::string>& names) {
   Active();
-  m_.files.LockSaves();
+  m_.files.LockSaves(names);
 }
 
-void Runtime::UnlockSaves() noexcept {
+void Runtime::UnlockSaves() {
   m_.files.UnlockSaves();
 }
 

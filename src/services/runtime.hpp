@@ -123,10 +123,12 @@ class Runtime {
   void WriteText(int number, std::string_view text);
   void WriteNumber(int number, double v);
   void WriteLineEnd(int number);
-  // One save at a time among the instances in this directory: held from
-  // LockSaves to UnlockSaves (see pc::DosFiles::LockSaves).
-  void LockSaves();
-  void UnlockSaves() noexcept;
+  // One save at a time among the instances that write the files named:
+  // held from LockSaves to UnlockSaves, with the signals that end a run
+  // held back meanwhile (see pc::DosFiles::LockSaves). UnlockSaves acts on
+  // a signal that came in between, which may end the run.
+  void LockSaves(const std::vector<std::string>& names);
+  void UnlockSaves();
 
   // Current text colours.
   int foreground() const { return fg_; }

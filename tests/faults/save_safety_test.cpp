@@ -193,48 +193,61 @@ TEST(SaveSafety, TwoInstancesSavingAtOnceLeaveAMatchingPair) {
   // second once DISK.INF is in place (strace delays the return of its
   // rename); then the second saves printer code 2. Without a lock the second
   // would write both files in that time, and the first then HARDDISK.INF
-  // alone.
+  // alone. The two run in one package folder, or in two folders whose
+  // DISK.INF and HARDDISK.INF link into one store.
   const std::string strace = Strace();
   QUILLON_REQUIRE(!strace.empty(), "strace is not installed");
-  CaseDir d, other;
-  for (int pair = 0; pair < 50; ++pair) {
-    SCOPED_TRACE("pair " + std::to_string(pair));
-    WriteFile(d.pkg() / "DISK.INF", kFloppyDiskInf);
-    fs::remove(d.pkg() / "HARDDISK.INF");
-    fs::remove(d.work() / "a.fifo");
-    fs::remove(other.work() / "b.fifo");
-    ScreenFifo fifo_a(d.work() / "a.fifo"), fifo_b(other.work() / "b.fifo");
-    RunOptions a = Options(d, "snapshot " + fifo_a.path().string() + "\nkey 4\nkey 2\n");
-    RunOptions b = Options(d, "snapshot " + fifo_b.path().string() + "\nkey 5\nkey 3\n");
-    a.under = {strace,
-               "-o",
-               "/dev/null",
-               "-e",
-               "trace=rename,renameat,renameat2",
-               "-e",
-               "inject=rename,renameat,renameat2:delay_exit=100000:when=1"};
-    b.work = other.work();
-    QuillonRun sa(a), sb(b);
-    std::string why, screen;
-    bool held = fifo_a.WaitHeld(sa.pid(), why) && fifo_b.WaitHeld(sb.pid(), why) &&
-                fifo_a.Drain(screen, why);
-    // The second is let go as soon as the first has put DISK.INF in place.
-    const auto saved =
-        test::WaitUntil([&] { return ReadFile(d.pkg() / "DISK.INF") != kFloppyDiskInf; },
-                        test::kDeadline, "the first instance to put DISK.INF in place",
-                        test::WaitOptions::Every(std::chrono::milliseconds(1)));
-    if (held && !saved) why = saved.message();
-    held = held && saved && fifo_b.Drain(screen, why);
-    if (!held) ::kill(sa.pid(), SIGKILL), ::kill(sb.pid(), SIGKILL);
-    const RunResult ra = sa.Finish(), rb = sb.Finish();
-    ASSERT_TRUE(held) << why;
-    ASSERT_EQ(ra.status, 3) << ra.Describe();
-    ASSERT_EQ(rb.status, 3) << rb.Describe();
-    const std::string disk = ReadFile(d.pkg() / "DISK.INF");
-    const std::string hard = ReadFile(d.pkg() / "HARDDISK.INF");
-    ASSERT_TRUE(disk == FloppyDiskInf(1, 0) || disk == FloppyDiskInf(0, 2)) << disk;
-    // The same codes after the labels.
-    ASSERT_EQ(hard.substr(hard.find("abc")), disk.substr(disk.find("abc")));
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "two folders, one store" : "one folder");
+    CaseDir d, other;
+    const fs::path store = linked ? d.root() / "store" : d.pkg();
+    const fs::path second = linked ? other.pkg() : d.pkg();
+    if (linked) {
+      fs::create_directory(store);
+      for (const fs::path& pkg : {d.pkg(), other.pkg()})
+        for (const char* name : {"DISK.INF", "HARDDISK.INF"})
+          fs::create_symlink(store / name, pkg / name);
+    }
+    for (int pair = 0; pair < 50; ++pair) {
+      SCOPED_TRACE("pair " + std::to_string(pair));
+      WriteFile(store / "DISK.INF", kFloppyDiskInf);
+      fs::remove(store / "HARDDISK.INF");
+      fs::remove(d.work() / "a.fifo");
+      fs::remove(other.work() / "b.fifo");
+      ScreenFifo fifo_a(d.work() / "a.fifo"), fifo_b(other.work() / "b.fifo");
+      RunOptions a = Options(d, "snapshot " + fifo_a.path().string() + "\nkey 4\nkey 2\n");
+      RunOptions b = Options(d, "snapshot " + fifo_b.path().string() + "\nkey 5\nkey 3\n");
+      a.under = {strace,
+                 "-o",
+                 "/dev/null",
+                 "-e",
+                 "trace=rename,renameat,renameat2",
+                 "-e",
+                 "inject=rename,renameat,renameat2:delay_exit=100000:when=1"};
+      b.work = other.work();
+      b.cwd = second;
+      QuillonRun sa(a), sb(b);
+      std::string why, screen;
+      bool held = fifo_a.WaitHeld(sa.pid(), why) && fifo_b.WaitHeld(sb.pid(), why) &&
+                  fifo_a.Drain(screen, why);
+      // The second is let go as soon as the first has put DISK.INF in place.
+      const auto saved =
+          test::WaitUntil([&] { return ReadFile(store / "DISK.INF") != kFloppyDiskInf; },
+                          test::kDeadline, "the first instance to put DISK.INF in place",
+                          test::WaitOptions::Every(std::chrono::milliseconds(1)));
+      if (held && !saved) why = saved.message();
+      held = held && saved && fifo_b.Drain(screen, why);
+      if (!held) ::kill(sa.pid(), SIGKILL), ::kill(sb.pid(), SIGKILL);
+      const RunResult ra = sa.Finish(), rb = sb.Finish();
+      ASSERT_TRUE(held) << why;
+      ASSERT_EQ(ra.status, 3) << ra.Describe();
+      ASSERT_EQ(rb.status, 3) << rb.Describe();
+      const std::string disk = ReadFile(store / "DISK.INF");
+      const std::string hard = ReadFile(store / "HARDDISK.INF");
+      ASSERT_TRUE(disk == FloppyDiskInf(1, 0) || disk == FloppyDiskInf(0, 2)) << disk;
+      // The same codes after the labels.
+      ASSERT_EQ(hard.substr(hard.find("abc")), disk.substr(disk.find("abc")));
+    }
   }
 }
 
