@@ -49,6 +49,17 @@ install(FILES ${QUILLON_PACKAGING}/icons/quillon.svg
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/demo/ DESTINATION ${QUILLON_DEMO_DIR}
   USE_SOURCE_PERMISSIONS COMPONENT quillon)
 
+# The time of the latest changelog entry, for the packages' file times.
+execute_process(COMMAND ${Python3_EXECUTABLE} -c
+  "import email.utils, re, sys; text = open(sys.argv[1]).read(); \
+print(int(email.utils.parsedate_to_datetime(re.search(r'^ -- .+?  (.+)$', text, re.M)[1]).timestamp()))"
+  ${QUILLON_PACKAGING}/changelog
+  OUTPUT_VARIABLE QUILLON_CHANGELOG_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+  COMMAND_ERROR_IS_FATAL ANY)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/CPackOptions.cmake.in
+  ${CMAKE_BINARY_DIR}/CPackOptions.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackOptions.cmake)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL quillon quillon-sdl)

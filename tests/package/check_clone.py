@@ -4,8 +4,8 @@ tree: ./run --version builds build/release, the package recipe then makes
 quillon_*.deb and quillon-sdl_*.deb, and cmake --install puts the program
 under ~/.local whole, manual page included. The user's demo copy is no
 install's: a second install leaves its saves alone. A second copy of the
-same sources, in another folder, builds and installs byte for byte the same
-files, and no installed file names either folder.
+same sources, in another folder, builds, packages and installs byte for byte
+the same files, and no installed file names either folder.
 
   check_clone.py SOURCE_DIR
 
@@ -42,7 +42,8 @@ def fresh_copy(source, target):
 
 
 def readme_commands(source):
-    """The README's set-up, package and install lines, in the README's order."""
+    """The README's set-up, package and install lines: ./run --version first,
+    as a user's first command, then the others in the README's order."""
     wanted = ("./run --version", "tools/install-deps.sh", "(cd build/release && cpack",
               "cmake --install build/release")
     commands = []
@@ -55,12 +56,13 @@ def readme_commands(source):
                 commands.append(command)
     for w in wanted:
         check(any(c.startswith(w) for c in commands), f"the README has no line {w!r}")
-    return commands
+    first = [c for c in commands if c.startswith(wanted[0])][:1]
+    return first + [c for c in commands if c not in first]
 
 
 def shell(command, cwd, home):
     env = dict(os.environ, HOME=home)
-    for name in ("XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY", "MAKEFLAGS"):
+    for name in ("XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY", "MAKEFLAGS", "SOURCE_DATE_EPOCH"):
         env.pop(name, None)
     return subprocess.run(["bash", "-c", command], cwd=cwd, env=env, capture_output=True,
                           text=True, stdin=subprocess.DEVNULL, timeout=800)
@@ -152,8 +154,12 @@ def main(source):
             shutil.rmtree(copy)
 
         # The same sources in another folder: the same installed files.
-        other_prefix = install(other, other_home, [c for c in commands if "cpack" not in c])
+        other_prefix = install(other, other_home, commands)
         if other_prefix is not None:
+            for deb in glob.glob(os.path.join(clone, "build", "release", "*.deb")):
+                twin = os.path.join(other, "build", "release", os.path.basename(deb))
+                check(os.path.exists(twin) and filecmp.cmp(deb, twin, shallow=False),
+                      f"{os.path.basename(deb)} differs between the two builds")
             first, second = tree(prefix), tree(other_prefix)
             check(sorted(first) == sorted(second),
                   f"installed file lists differ: {sorted(set(first) ^ set(second))}")
