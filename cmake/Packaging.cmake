@@ -3,11 +3,7 @@
 # metainfo, the copyright and the demo package; and the Debian package made
 # of it (cpack -G DEB in a release build).
 set(QUILLON_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
-set(QUILLON_APP_ID org.quillon.quillon)
 set(QUILLON_GENERATED ${CMAKE_BINARY_DIR}/packaging)
-# The icon sizes installed, each a rendering of icons/quillon.svg; the window
-# carries them all.
-set(QUILLON_ICON_SIZES 48 256)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 

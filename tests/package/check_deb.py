@@ -32,14 +32,13 @@ REQUIRED_SDL = [
     "usr/share/doc/quillon-sdl/copyright",
     "usr/share/doc/quillon-sdl/changelog.gz",
 ]
-REQUIRED = [
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+REQUIRED = [f"usr/share/icons/hicolor/{n}x{n}/apps/quillon.png" for n in ICON_SIZES] + [
     "usr/bin/quillon",
     "usr/share/man/man1/quillon.1.gz",
     "usr/share/bash-completion/completions/quillon",
     "usr/share/applications/org.quillon.quillon.desktop",
     "usr/share/metainfo/org.quillon.quillon.metainfo.xml",
-    "usr/share/icons/hicolor/48x48/apps/quillon.png",
-    "usr/share/icons/hicolor/256x256/apps/quillon.png",
     "usr/share/icons/hicolor/scalable/apps/quillon.svg",
     "usr/share/doc/quillon/copyright",
     "usr/share/doc/quillon/changelog.gz",
@@ -185,7 +184,7 @@ def main(source, build, generator, version):
             check(f.readline().startswith("Format: https://www.debian.org/doc/packaging-manuals/"
                                           "copyright-format/1.0/"),
                   "the copyright file is not machine-readable")
-        for size in (48, 256):
+        for size in ICON_SIZES:
             head = png_header(os.path.join(share, "icons", "hicolor", f"{size}x{size}", "apps",
                                            "quillon.png"))
             # 8-bit RGBA (colour type 6), not interlaced.
