@@ -6,7 +6,8 @@ finds nothing to say about either, and neither has maintainer scripts. They
 run from where they are unpacked: bin/quillon answers --version, --demo
 copies the demo package found relative to the program, and a run with sound
 loads the window plugin from lib/quillon/plugins beside it; with quillon
-alone, a window is refused with the name of the package that brings it.
+alone, a window is refused with the name of the package that brings it; an
+"HD" run loads no terminal, window or C++ library.
 
   check_deb.py SOURCE_DIR BUILD_DIR GENERATOR VERSION
 
@@ -134,7 +135,7 @@ def main(source, build, generator, version):
               f"{os.path.basename(package)} has control files {members}")
     fields = run(["dpkg-deb", "-f", deb, "Version", "Depends", "Recommends"], check=True).stdout
     check(f"Version: {version}\n" in fields, f"not version {version}:\n{fields}")
-    check("libncursesw" in fields and "sdl" not in fields.lower().replace("quillon-sdl", ""),
+    check("libc6" in fields and "sdl" not in fields.lower().replace("quillon-sdl", ""),
           f"quillon's fields:\n{fields}")
     check("\nRecommends: quillon-sdl\n" in fields + "\n", f"quillon's fields:\n{fields}")
     fields = run(["dpkg-deb", "-f", sdl_deb, "Version", "Depends"], check=True).stdout
@@ -189,6 +190,18 @@ def main(source, build, generator, version):
                                            "quillon.png"))
             # 8-bit RGBA (colour type 6), not interlaced.
             check(head == (size, size, 8, 6, 0), f"{size} px icon: {head}")
+
+        # An "HD" run loads no library it does not use: no terminal, window
+        # or C++ library (the C++ and terminal libraries are linked in).
+        env = dict(os.environ, LD_DEBUG="libs")
+        env.pop("LD_PRELOAD", None)
+        out = run([binary, "-C", os.path.join(share, "quillon", "demo"), "HD"], timeout=30,
+                  env=env)
+        loaded = sorted({line.split("calling init: ")[1].rsplit("/", 1)[-1]
+                         for line in out.stderr.splitlines() if "calling init: " in line})
+        check(out.returncode == 0 and loaded and
+              not any(lib.startswith(("libncurses", "libtinfo", "libstdc++", "libSDL2"))
+                      for lib in loaded), f"an HD run: status {out.returncode}, loaded {loaded}")
 
         # The demo comes from the package's own share/quillon/demo: a file
         # added there reaches the user's copy.
