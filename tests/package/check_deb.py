@@ -7,7 +7,7 @@ run from where they are unpacked: bin/quillon answers --version, --demo
 copies the demo package found relative to the program, and a run with sound
 loads the window plugin from lib/quillon/plugins beside it; with quillon
 alone, a window is refused with the name of the package that brings it; an
-"HD" run loads no terminal, window or C++ library.
+"HD" run loads neither SDL nor the C++ library.
 
   check_deb.py SOURCE_DIR BUILD_DIR GENERATOR VERSION
 
@@ -191,8 +191,8 @@ def main(source, build, generator, version):
             # 8-bit RGBA (colour type 6), not interlaced.
             check(head == (size, size, 8, 6, 0), f"{size} px icon: {head}")
 
-        # An "HD" run loads no library it does not use: no terminal, window
-        # or C++ library (the C++ and terminal libraries are linked in).
+        # An "HD" run loads neither the window's libraries nor the C++
+        # library (linked into the program).
         env = dict(os.environ, LD_DEBUG="libs")
         env.pop("LD_PRELOAD", None)
         out = run([binary, "-C", os.path.join(share, "quillon", "demo"), "HD"], timeout=30,
@@ -200,7 +200,7 @@ def main(source, build, generator, version):
         loaded = sorted({line.split("calling init: ")[1].rsplit("/", 1)[-1]
                          for line in out.stderr.splitlines() if "calling init: " in line})
         check(out.returncode == 0 and loaded and
-              not any(lib.startswith(("libncurses", "libtinfo", "libstdc++", "libSDL2"))
+              not any(lib.startswith(("libstdc++", "libSDL2", "libX11", "libasound"))
                       for lib in loaded), f"an HD run: status {out.returncode}, loaded {loaded}")
 
         # The demo comes from the package's own share/quillon/demo: a file
