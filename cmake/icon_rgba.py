@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Writes a C++ source that holds a PNG icon as raw RGBA bytes, so that the
+"""Writes a C++ source that holds PNG icons as raw RGBA bytes, so that the
 window needs no PNG reader: quillon::window::kIconWidth, kIconHeight and
-kIconRgba (width * height * 4 bytes, row by row). With no input file the
-icon is 0 x 0 (a window without one).
+kIconRgba (width * height * 4 bytes, row by row) for the first file, and
+kIcons, kIconCount for all of them, the first included. With no input file
+the icon is 0 x 0 (a window without one) and kIconCount is 0.
 
-    icon_rgba.py OUTPUT [INPUT.png]
+    icon_rgba.py OUTPUT [INPUT.png ...]
 
 Reads 8-bit RGB and RGBA PNG files without interlace, with any of the five
 line filters (what image tools write for icons); anything else is an error
@@ -77,22 +78,33 @@ def decode(path):
     return width, height, bytes(rgba)
 
 
-def main():
-    if len(sys.argv) not in (2, 3):
-        sys.exit(__doc__)
-    output = sys.argv[1]
-    width, height, rgba, name = 0, 0, b"", "nothing (the build found no icon)"
-    if len(sys.argv) == 3:
-        width, height, rgba = decode(sys.argv[2])
-        name = sys.argv[2].replace("\\", "/").rsplit("/", 1)[-1]
+def array(name, rgba):
     rows = [", ".join(f"0x{b:02x}" for b in rgba[i:i + 16]) for i in range(0, len(rgba), 16)]
-    text = (f"// Made from {name} by the build; do not edit.\n"
+    return (f"const std::uint8_t {name}[] = {{\n" + "".join(f"    {r},\n" for r in rows) +
+            "    0};\n")
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    output, inputs = sys.argv[1], sys.argv[2:]
+    icons = [decode(path) for path in inputs]
+    names = [path.replace("\\", "/").rsplit("/", 1)[-1] for path in inputs]
+    sizes = ", ".join(f"{w} x {h}" for w, h, _ in icons)
+    made = f"{', '.join(names)} ({sizes})" if icons else "nothing (the build found no icon)"
+    width, height, rgba = icons[0] if icons else (0, 0, b"")
+    text = (f"// Made from {made} by the build; do not edit.\n"
             "#include \"frontends/window/icon.hpp\"\n\n"
             "namespace quillon::window {\n"
             f"const int kIconWidth = {width};\n"
-            f"const int kIconHeight = {height};\n"
-            "const std::uint8_t kIconRgba[] = {\n" + "".join(f"    {r},\n" for r in rows) + "    0};\n"
-            "}  // namespace quillon::window\n")
+            f"const int kIconHeight = {height};\n" + array("kIconRgba", rgba))
+    for i, (_, _, pixels) in enumerate(icons[1:], 1):
+        text += array(f"kIconRgba{i}", pixels)
+    entries = "".join(f"    {{{w}, {h}, {'kIconRgba' + (str(i) if i else '')}}},\n"
+                      for i, (w, h, _) in enumerate(icons))
+    text += (f"const IconImage kIcons[] = {{\n{entries}    {{0, 0, nullptr}}}};\n"
+             f"const int kIconCount = {len(icons)};\n"
+             "}  // namespace quillon::window\n")
     try:
         with open(output, encoding="ascii") as f:
             if f.read() == text:

@@ -45,9 +45,12 @@ fs::path InstalledDemo() {
     const fs::path installed = (dir / QUILLON_DEMO_RELDIR).lexically_normal();
     if (fs::is_directory(installed, ec)) return installed;
   }
-#ifdef QUILLON_DEMO_SOURCE_DIR
-  if (fs::is_directory(QUILLON_DEMO_SOURCE_DIR, ec)) return QUILLON_DEMO_SOURCE_DIR;
-#endif
+  // A program run from its build tree finds the source tree's demo through a
+  // link the build puts beside it; an installed program has none.
+  if (!dir.empty()) {
+    const fs::path source = dir / "quillon-source-demo";
+    if (fs::is_directory(source, ec)) return fs::canonical(source, ec);
+  }
   return {};
 }
 
@@ -59,7 +62,9 @@ std::optional<std::string> PrepareDemo(std::string& error) {
     error = "cannot find a data folder for the demo (neither XDG_DATA_HOME nor HOME is set)";
     return std::nullopt;
   }
-  const fs::path target = data / "quillon" / "demo";
+  // Not "demo": an install with the prefix ~/.local puts the installed demo
+  // in ~/.local/share/quillon/demo, and the user's copy must never be that.
+  const fs::path target = data / "quillon" / "my-demo";
   std::error_code ec;
   const fs::file_status status = fs::status(target, ec);
   if (fs::is_directory(status)) return target.string();

@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
-"""The Debian package, built as a user builds it (a release build, then
-cpack -G DEB), holds what an installation needs, passes lintian without
-errors, and runs from where it is unpacked: bin/quillon answers --version,
---demo copies the demo package found relative to the program, and a run with
-sound loads the window plugin from lib/quillon beside it.
+"""The Debian packages, built as a user builds them (a release build, then
+cpack -G DEB): quillon, the program without SDL, and quillon-sdl, the window
+plugin. Together they hold what an installation needs; lintian --pedantic
+finds nothing to say about either, and neither has maintainer scripts. They
+run from where they are unpacked: bin/quillon answers --version, --demo
+copies the demo package found relative to the program, and a run with sound
+loads the window plugin from lib/quillon/plugins beside it; with quillon
+alone, a window is refused with the name of the package that brings it; an
+"HD" run loads neither SDL nor the C++ library.
 
   check_deb.py SOURCE_DIR BUILD_DIR GENERATOR VERSION
 
@@ -23,15 +27,19 @@ import tempfile
 import termios
 import time
 
-REQUIRED = [
+PLUGIN = "usr/lib/quillon/plugins/libquillon_sdl.so"
+REQUIRED_SDL = [
+    PLUGIN,
+    "usr/share/doc/quillon-sdl/copyright",
+    "usr/share/doc/quillon-sdl/changelog.gz",
+]
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+REQUIRED = [f"usr/share/icons/hicolor/{n}x{n}/apps/quillon.png" for n in ICON_SIZES] + [
     "usr/bin/quillon",
-    "usr/lib/quillon/libquillon_sdl.so",
     "usr/share/man/man1/quillon.1.gz",
     "usr/share/bash-completion/completions/quillon",
     "usr/share/applications/org.quillon.quillon.desktop",
     "usr/share/metainfo/org.quillon.quillon.metainfo.xml",
-    "usr/share/icons/hicolor/48x48/apps/quillon.png",
-    "usr/share/icons/hicolor/256x256/apps/quillon.png",
     "usr/share/icons/hicolor/scalable/apps/quillon.svg",
     "usr/share/doc/quillon/copyright",
     "usr/share/doc/quillon/changelog.gz",
@@ -57,13 +65,15 @@ def build_deb(source, build, generator):
                         "-DCMAKE_BUILD_TYPE=Release", "-DQUILLON_TESTS=OFF"],
                        check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build], check=True, stdout=subprocess.DEVNULL)
-    for old in glob.glob(os.path.join(build, "quillon_*.deb")):
+    for old in glob.glob(os.path.join(build, "*.deb")):
         os.remove(old)
     subprocess.run(["cpack", "-G", "DEB"], cwd=build, check=True, stdout=subprocess.DEVNULL)
-    debs = glob.glob(os.path.join(build, "quillon_*.deb"))
-    if len(debs) != 1:
+    debs = sorted(glob.glob(os.path.join(build, "*.deb")),
+                  key=lambda d: os.path.basename(d).split("_")[0])
+    names = [os.path.basename(d).split("_")[0] for d in debs]
+    if names != ["quillon", "quillon-sdl"]:
         raise SystemExit(f"cpack made {debs}")
-    return debs[0]
+    return debs
 
 
 def png_header(path):
@@ -111,25 +121,47 @@ def main(source, build, generator, version):
     if shutil.which("dpkg-deb") is None:
         print("dpkg-deb is not installed: skipped")
         return 77
-    deb = build_deb(source, build, generator)
-    contents = run(["dpkg-deb", "-c", deb], check=True).stdout
-    files = {line.split()[-1].lstrip("./") for line in contents.splitlines()}
-    for path in REQUIRED:
-        check(path in files, f"the package lacks {path}")
-    fields = run(["dpkg-deb", "-f", deb, "Package", "Version", "Depends"], check=True).stdout
+    deb, sdl_deb = build_deb(source, build, generator)
+    for package, required in ((deb, REQUIRED), (sdl_deb, REQUIRED_SDL)):
+        contents = run(["dpkg-deb", "-c", package], check=True).stdout
+        files = {line.split()[-1].lstrip("./") for line in contents.splitlines()}
+        for path in required:
+            check(path in files, f"{os.path.basename(package)} lacks {path}")
+        control = subprocess.run(["dpkg-deb", "--ctrl-tarfile", package], capture_output=True,
+                                 check=True).stdout
+        members = subprocess.run(["tar", "t"], input=control, capture_output=True,
+                                 check=True).stdout.decode().split()
+        check(sorted(members) == ["./control", "./md5sums"],
+              f"{os.path.basename(package)} has control files {members}")
+    fields = run(["dpkg-deb", "-f", deb, "Version", "Depends", "Recommends"], check=True).stdout
     check(f"Version: {version}\n" in fields, f"not version {version}:\n{fields}")
-    check("libsdl2" in fields and "libncursesw" in fields, f"dependencies:\n{fields}")
+    check("libc6" in fields and "sdl" not in fields.lower().replace("quillon-sdl", ""),
+          f"quillon's fields:\n{fields}")
+    check("\nRecommends: quillon-sdl\n" in fields + "\n", f"quillon's fields:\n{fields}")
+    fields = run(["dpkg-deb", "-f", sdl_deb, "Version", "Depends"], check=True).stdout
+    depends = fields.split("Depends: ", 1)[-1].strip().split(", ")
+    check(f"Version: {version}\n" in fields and f"quillon (= {version})" in depends and
+          any(d.startswith("libsdl2") for d in depends), f"quillon-sdl's fields:\n{fields}")
 
-    lintian = run(["lintian", "--pedantic", deb])
+    # Everything lintian says on standard output is a tag (errors, warnings,
+    # also the pedantic and informational ones).
+    lintian = run(["lintian", "--pedantic", deb, sdl_deb])
     print(lintian.stdout, end="")
-    check(not any(line.startswith("E:") for line in lintian.stdout.splitlines()),
-          "lintian reports errors")
+    check(lintian.returncode == 0 and not lintian.stdout.strip(),
+          f"lintian: status {lintian.returncode}")
 
     with tempfile.TemporaryDirectory() as tmp:
         root = os.path.join(tmp, "root")
         subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
         usr = os.path.join(root, "usr")
         binary = os.path.join(usr, "bin", "quillon")
+
+        # quillon alone: a window is refused, naming the package it lacks.
+        out = run([binary, "--display=window", "--no-sound"], timeout=30, cwd=tmp,
+                  env=dict(os.environ, DISPLAY=":0"))
+        check(out.returncode == 2 and "install the package quillon-sdl" in out.stderr,
+              f"window without quillon-sdl: status {out.returncode}: {out.stderr!r}")
+        subprocess.run(["dpkg-deb", "-x", sdl_deb, root], check=True)
 
         out = run([binary, "--version"], timeout=30)
         check(out.returncode == 0 and out.stdout.startswith(f"quillon {version}\n"),
@@ -153,11 +185,23 @@ def main(source, build, generator, version):
             check(f.readline().startswith("Format: https://www.debian.org/doc/packaging-manuals/"
                                           "copyright-format/1.0/"),
                   "the copyright file is not machine-readable")
-        for size in (48, 256):
+        for size in ICON_SIZES:
             head = png_header(os.path.join(share, "icons", "hicolor", f"{size}x{size}", "apps",
                                            "quillon.png"))
             # 8-bit RGBA (colour type 6), not interlaced.
             check(head == (size, size, 8, 6, 0), f"{size} px icon: {head}")
+
+        # An "HD" run loads neither the window's libraries nor the C++
+        # library (linked into the program).
+        env = dict(os.environ, LD_DEBUG="libs")
+        env.pop("LD_PRELOAD", None)
+        out = run([binary, "-C", os.path.join(share, "quillon", "demo"), "HD"], timeout=30,
+                  env=env)
+        loaded = sorted({line.split("calling init: ")[1].rsplit("/", 1)[-1]
+                         for line in out.stderr.splitlines() if "calling init: " in line})
+        check(out.returncode == 0 and loaded and
+              not any(lib.startswith(("libstdc++", "libSDL2", "libX11", "libasound"))
+                      for lib in loaded), f"an HD run: status {out.returncode}, loaded {loaded}")
 
         # The demo comes from the package's own share/quillon/demo: a file
         # added there reaches the user's copy.
@@ -165,12 +209,12 @@ def main(source, build, generator, version):
         data = os.path.join(tmp, "data")
         out = run([binary, "--demo", "HD"], timeout=30, cwd=tmp,
                   env=dict(os.environ, XDG_DATA_HOME=data))
-        copy = os.path.join(data, "quillon", "demo")
+        copy = os.path.join(data, "quillon", "my-demo")
         check(out.returncode == 0, f"--demo HD: status {out.returncode}: {out.stderr}")
         check(os.path.exists(os.path.join(copy, "PACKAGED")),
               "--demo did not copy the packaged demo")
 
-        plugin = os.path.join(usr, "lib", "quillon", "libquillon_sdl.so")
+        plugin = os.path.join(root, PLUGIN)
         check(plugin_loaded(binary, copy, tmp, plugin),
               "a run with sound did not load the packaged plugin")
 

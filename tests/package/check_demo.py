@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """--demo runs in the user's own copy of the demo package: made on first use
-in $XDG_DATA_HOME/quillon/demo (or ~/.local/share when that is unset or not
+in $XDG_DATA_HOME/quillon/my-demo (or ~/.local/share when that is unset or not
 absolute), kept as it is afterwards so that its saves stay, and refused with
 the reason and status 2 when no copy can be made.
 
@@ -30,13 +30,13 @@ def main(binary, source):
     with tempfile.TemporaryDirectory() as tmp:
         home = os.path.join(tmp, "home")
         data = os.path.join(tmp, "data")
-        copy = os.path.join(data, "quillon", "demo")
+        copy = os.path.join(data, "quillon", "my-demo")
         # Each way of naming the data folder, and where the copy goes.
         for env, where in [
             ({"XDG_DATA_HOME": data, "HOME": home}, copy),
             ({"XDG_DATA_HOME": "relative", "HOME": home},
-             os.path.join(home, ".local", "share", "quillon", "demo")),
-            ({"HOME": home + "2"}, os.path.join(home + "2", ".local", "share", "quillon", "demo")),
+             os.path.join(home, ".local", "share", "quillon", "my-demo")),
+            ({"HOME": home + "2"}, os.path.join(home + "2", ".local", "share", "quillon", "my-demo")),
         ]:
             out = demo(binary, tmp, **env)
             check(out.returncode == 0, f"{env}: status {out.returncode}: {out.stderr}")
@@ -45,7 +45,7 @@ def main(binary, source):
             check(match == names, f"{env}: the copy differs in {mismatch + errors}")
             check(all(os.access(os.path.join(where, n), os.X_OK)
                       for n in names if n.endswith(".mod")), f"{env}: modules lost their mode")
-            check(sorted(os.listdir(os.path.dirname(where))) == ["demo"],
+            check(sorted(os.listdir(os.path.dirname(where))) == ["my-demo"],
                   f"{env}: left {os.listdir(os.path.dirname(where))}")
 
         # A copy that is there is the user's: a later run keeps what was saved.

@@ -393,44 +393,69 @@ TEST_F(SharedDesktopTest, WithoutItsPluginTheProgramSaysWhyItOpensNoWindow) {
   EXPECT_FALSE(x().Find("Quillon", q->pid()));
 }
 
+// The window shows as the desktop entry's program: its class is the entry's
+// StartupWMClass and file name, and its _NET_WM_ICON carries every
+// installed size of the icon, pixel for pixel.
 TEST_F(SharedDesktopTest, WindowCarriesTheProjectIcon) {
-  const std::string file =
-      test::ReadFile(fs::path(QUILLON_SOURCE_DIR) / "packaging/icons/48x48/quillon.png");
-  const std::vector<std::uint8_t> png(file.begin(), file.end());
-  frontends::RgbaImage icon;
-  std::string error;
-  ASSERT_TRUE(frontends::DecodePng(png, icon, error)) << error;
+  const fs::path packaging = fs::path(QUILLON_SOURCE_DIR) / "packaging";
+  std::string startup_class;
+  {
+    std::istringstream entry(test::ReadFile(packaging / "org.quillon.quillon.desktop"));
+    for (std::string line; std::getline(entry, line);)
+      if (line.rfind("StartupWMClass=", 0) == 0) startup_class = line.substr(15);
+  }
+  EXPECT_EQ(startup_class, "org.quillon.quillon") << "the desktop entry's StartupWMClass";
 
   test::ScratchPackage p;
   const auto q = Start(p, {"--display=window", "--no-sound"});
   const Window w = WaitForOwnWindow(*q);
   ASSERT_NE(w, 0u);
-  // The icon is set once the window is there.
+  EXPECT_EQ(x().Class(w), std::make_pair(startup_class, startup_class)) << q->Describe();
+  // The icons are set once the window is there: each picture is its width,
+  // its height and its ARGB pixels.
+  const std::vector<int> sizes = {16, 24, 32, 48, 64, 128, 256};
   std::vector<unsigned long> prop;
+  const auto pictures = [&] {
+    std::size_t n = 0;
+    for (std::size_t at = 0; at + 2 <= prop.size(); at += 2 + prop[at] * prop[at + 1]) ++n;
+    return n;
+  };
   EXPECT_TRUE(test::WaitUntil(
       [&] {
         prop = x().Icon(w);
-        return !prop.empty();
+        return pictures() >= sizes.size();
       },
-      seconds(30), "the window's _NET_WM_ICON"));
-  ASSERT_EQ(prop.size(), 2u + 48 * 48) << "no _NET_WM_ICON of 48 x 48";
-  EXPECT_EQ(prop[0], 48u);
-  EXPECT_EQ(prop[1], 48u);
-  int differing = 0;
-  std::string first;
-  for (int i = 0; i < 48 * 48; ++i) {
-    const std::uint8_t* px = &icon.rgba[static_cast<std::size_t>(i) * 4];
-    const unsigned long argb = static_cast<unsigned long>(px[3]) << 24 |
-                               static_cast<unsigned long>(px[0]) << 16 | px[1] << 8 | px[2];
-    if ((prop[2 + i] & 0xFFFFFFFFu) == argb) continue;
-    if (differing++ == 0) {
-      char text[96];
-      std::snprintf(text, sizeof text, "first at (%d, %d): %08lx, not %08lx", i % 48, i / 48,
-                    prop[2 + i] & 0xFFFFFFFFu, argb);
-      first = text;
+      seconds(30), "a _NET_WM_ICON of every size"));
+  for (const int size : sizes) {
+    SCOPED_TRACE(size);
+    const std::string file = test::ReadFile(
+        packaging / "icons" / (std::to_string(size) + "x" + std::to_string(size)) / "quillon.png");
+    const std::vector<std::uint8_t> png(file.begin(), file.end());
+    frontends::RgbaImage icon;
+    std::string error;
+    ASSERT_TRUE(frontends::DecodePng(png, icon, error)) << error;
+    std::size_t at = 0;
+    while (at + 2 <= prop.size() && !(prop[at] == static_cast<unsigned long>(size) &&
+                                      prop[at + 1] == static_cast<unsigned long>(size)))
+      at += 2 + prop[at] * prop[at + 1];
+    ASSERT_LE(at + 2 + static_cast<std::size_t>(size) * size, prop.size())
+        << "no _NET_WM_ICON of " << size << " x " << size;
+    int differing = 0;
+    std::string first;
+    for (int i = 0; i < size * size; ++i) {
+      const std::uint8_t* px = &icon.rgba[static_cast<std::size_t>(i) * 4];
+      const unsigned long argb = static_cast<unsigned long>(px[3]) << 24 |
+                                 static_cast<unsigned long>(px[0]) << 16 | px[1] << 8 | px[2];
+      if ((prop[at + 2 + i] & 0xFFFFFFFFu) == argb) continue;
+      if (differing++ == 0) {
+        char text[96];
+        std::snprintf(text, sizeof text, "first at (%d, %d): %08lx, not %08lx", i % size, i / size,
+                      prop[at + 2 + i] & 0xFFFFFFFFu, argb);
+        first = text;
+      }
     }
+    EXPECT_EQ(differing, 0) << first << "; window " << w << " of " << q->Describe();
   }
-  EXPECT_EQ(differing, 0) << first << "; window " << w << " of " << q->Describe();
   x().RequestClose(w);
   EXPECT_TRUE(EndsWith(x(), w, *q, 0, seconds(30)));
 }

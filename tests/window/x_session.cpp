@@ -291,6 +291,16 @@ std::vector<unsigned long> XSession::Icon(Window w) {
   return Longs(display_, w, "_NET_WM_ICON", XA_CARDINAL, 1 << 20);
 }
 
+std::pair<std::string, std::string> XSession::Class(Window w) {
+  XClassHint hint{};
+  if (XGetClassHint(display_, w, &hint) == 0) return {};
+  std::pair<std::string, std::string> names{hint.res_name ? hint.res_name : "",
+                                            hint.res_class ? hint.res_class : ""};
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  return names;
+}
+
 std::pair<int, int> XSession::Pointer() {
   Window root = 0, child = 0;
   int x = 0, y = 0, wx = 0, wy = 0;

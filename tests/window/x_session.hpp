@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontends/common/picture.hpp"
@@ -63,6 +64,8 @@ class XSession {
   bool FullScreen(Window w);
   // The window's _NET_WM_ICON: width, height, then ARGB pixels.
   std::vector<unsigned long> Icon(Window w);
+  // The window's WM_CLASS: its instance name and its class.
+  std::pair<std::string, std::string> Class(Window w);
   // Where the pointer is, relative to the root window.
   std::pair<int, int> Pointer();
   // A plain mapped window of that name that takes the keyboard focus.

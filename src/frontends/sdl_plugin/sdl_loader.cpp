@@ -9,7 +9,10 @@
 #include "pc/program_loader.hpp"
 
 #ifndef QUILLON_PLUGIN_RELDIR
-#define QUILLON_PLUGIN_RELDIR "../lib/quillon"
+#define QUILLON_PLUGIN_RELDIR "../lib/quillon/plugins"
+#endif
+#ifndef QUILLON_PLUGIN_PACKAGE
+#define QUILLON_PLUGIN_PACKAGE "quillon-sdl"
 #endif
 
 namespace quillon::sdl_plugin {
@@ -63,8 +66,11 @@ Entries Load() {
   for (const fs::path& file : {beside, installed}) {
     if (::access(file.c_str(), F_OK) == 0) return Open(file);
   }
+  // Packaged apart from the program, so that a terminal install needs no SDL:
+  // the message names the package that brings it.
   return Entries{.error = std::string(kFileName) + " is neither in " + dir.string() + " nor in " +
-                          installed.parent_path().string()};
+                          installed.parent_path().string() +
+                          " (install the package " QUILLON_PLUGIN_PACKAGE ")"};
 }
 
 const Entries& Plugin() {

@@ -5,6 +5,7 @@
 
 #include "frontends/common/host_messages.hpp"
 #include "frontends/common/presentation.hpp"
+#include "frontends/window/desktop_identity.hpp"
 #include "frontends/window/display.hpp"
 #include "frontends/window/icon.hpp"
 #include "frontends/window/sdl_keys.hpp"
@@ -40,6 +41,7 @@ void SetIcon(SDL_Window* window) {
   if (s == nullptr) return;
   SDL_SetWindowIcon(window, s);
   SDL_FreeSurface(s);
+  SetXIcons(window);  // and the other sizes, where X11 takes them
 }
 
 // The driver's mask bit of an SDL button; 0 for the others.
@@ -62,6 +64,7 @@ bool WindowFrontEnd::Open(std::string& error) {
   if (window_ != nullptr) return true;
   SetCommonHints();
   PrepareX();
+  const DesktopIdentity identity;  // SDL reads it when its video starts
   if (!StartVideo(error)) return false;
   std::optional<Size> usable;
   if (SDL_Rect bounds{}; SDL_GetDisplayUsableBounds(0, &bounds) == 0)
