@@ -145,6 +145,38 @@ std::optional<TitleFigures> MeasureTitle(const Options& o, const std::string& te
   return f;
 }
 
+// Bar moves on a terminal of that type: the bytes of each, from the key
+// until the output is quiet, over the given number of moves down and up.
+struct MoveFigures {
+  double median = 0, largest = 0;
+};
+
+std::optional<MoveFigures> MeasureBarMoves(const Options& o, const std::string& term) {
+  ScratchPackage dir;
+  PtyProcess::Options qo;
+  qo.args = {o.quillon, "--display=terminal", "--no-sound"};
+  qo.cwd = dir.path();
+  qo.term = term;
+  PtyProcess q(qo);
+  if (!q.WaitForText(0, 5, "T", 15s)) return std::nullopt;
+  q.Send(" ");
+  if (!q.WaitForText(14, 29, " 6 - EXIT to DOS", 15s)) return std::nullopt;
+  q.WaitQuiet(300ms);
+  std::vector<double> bytes;
+  for (int i = 0; i < o.moves; ++i) {
+    const bool down = i % 10 < 5;
+    const int want = BarItem(q) + (down ? 1 : -1);
+    const std::size_t b0 = q.bytes_received();
+    q.Send(down ? "\x1bOB" : "\x1bOA");
+    if (!q.WaitUntil([&] { return BarItem(q) == want; }, 2s)) return std::nullopt;
+    q.WaitQuiet(100ms);
+    bytes.push_back(static_cast<double>(q.bytes_received() - b0));
+  }
+  q.Send("6");
+  q.WaitForExit(5s);
+  return MoveFigures{Median(bytes), *std::max_element(bytes.begin(), bytes.end())};
+}
+
 int Run(const Options& o) {
   ScratchPackage dir;
 
@@ -250,6 +282,16 @@ int Run(const Options& o) {
     }
     std::printf("%-34s %12zu %10.1fms %10.1fms\n", term, f->bytes, f->first_output_ms,
                 f->first_frame_ms);
+  }
+  std::printf("\n%-34s %12s %12s\n", "bytes for one bar move, by TERM", "median", "largest");
+  for (const char* term :
+       {"xterm-256color", "xterm", "screen", "tmux-256color", "linux", "mlterm"}) {
+    const std::optional<MoveFigures> f = MeasureBarMoves(o, term);
+    if (!f) {
+      std::printf("%-34s %12s\n", term, "(no menu: is its terminfo entry installed?)");
+      continue;
+    }
+    std::printf("%-34s %12.0f %12.0f\n", term, f->median, f->largest);
   }
   std::printf("%-34s %12zu %12s\n", "bytes for the sixel title, whole", sixel.bytes, "-");
   std::printf("%-34s %12zu %12s\n", "  of them in sixel images", sixel.image_bytes, "-");

@@ -155,7 +155,7 @@ TEST_F(HostSide, TheSoundDeviceStopsOnceTheMenuIsIdle) {
   ASSERT_TRUE(p_->WaitUntil([&] { return fs::exists(raw) && fs::file_size(raw) > 0; }, 10s));
   p_->Send(" ");
   ASSERT_TRUE(WaitForMenu()) << screen().Dump();
-  // A second after the last click the device closes, and the stream stops
+  // Six seconds after the last click the device closes, and the stream stops
   // growing; streaming on, it would grow by 96 kB a second.
   std::uintmax_t size = 0;
   auto since = std::chrono::steady_clock::now();

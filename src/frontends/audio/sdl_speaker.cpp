@@ -10,37 +10,19 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <thread>
+
+#include "frontends/audio/speaker_queue.hpp"
 
 namespace quillon::audio {
 namespace {
 
-// The stream runs this far behind the machine clock: a tone given to the
-// sink at its start time is still ahead of the samples the device asks for
-// next, with room for the device's callbacks to come late by that much.
-constexpr pc::Nanos kLead = 50'000'000;
-// When the stream is off the clock by more than this, it is set back to
-// kLead behind at the next moment without notes.
-constexpr pc::Nanos kSlip = 60'000'000;
-// A rest: this long after the last note's end.
-constexpr pc::Nanos kRest = 200'000'000;
-// Tones that have waited this long for a device that does not play are
-// dropped, so that sound never lags the picture by more.
-constexpr pc::Nanos kStale = 2 * pc::kNanosPerSecond;
-// Samples a callback fills: about 5 ms.
+// Samples a callback fills: about 21 ms.
 constexpr int kBufferSamples = 1024;
 // How long the program waits at its end for the device to be closed before
 // it leaves that to the background (a sound server that does not answer).
 constexpr auto kCloseWait = std::chrono::milliseconds(500);
-
-struct PendingTone {
-  double frequency_hz;
-  pc::Nanos start;
-  std::int64_t count;       // samples
-  std::int64_t first = -1;  // the stream's sample it starts at, once placed
-};
 
 // What the program's thread, the opener thread and SDL's audio thread share,
 // under mutex. It lives as long as the longest of them.
@@ -49,18 +31,12 @@ struct Shared {
   pc::Clock& clock;  // read only while !stop
   std::mutex mutex;
   std::condition_variable wake;
-  std::deque<PendingTone> tones;
-  pc::Nanos quiet_from = 0;  // the end of the last tone (or the device's opening)
-  pc::Nanos last_end = 0;    // the end of the last tone
-  bool want_open = true;     // the first note follows soon after the start
+  SpeakerQueue queue;
+  bool want_open = true;  // asked for at the start: the title's first note follows
   bool open = false;
   bool unavailable = false;  // no device: every tone is dropped
   bool stop = false;
   bool done = false;  // the opener thread has ended
-  // The stream: its next sample, and the clock time of its sample 0.
-  std::int64_t position = 0;
-  bool anchored = false;
-  pc::Nanos base = 0;
 };
 
 // ALSA reports a missing device on standard error, which is the user's
@@ -84,56 +60,17 @@ void SilenceAlsa() {
   static_cast<void>(set);
 }
 
-std::int64_t Samples(pc::Nanos t) {
-  return static_cast<std::int64_t>(static_cast<__int128>(t) * kSampleRate / pc::kNanosPerSecond);
-}
-pc::Nanos Time(std::int64_t samples) {
-  return static_cast<pc::Nanos>(static_cast<__int128>(samples) * pc::kNanosPerSecond / kSampleRate);
-}
-
 // SDL's audio thread: the next buffer of the stream.
 void Fill(void* user, Uint8* bytes, int len) {
   auto& s = *static_cast<Shared*>(user);
   auto* out = reinterpret_cast<std::int16_t*>(bytes);
   const std::int64_t n = len / static_cast<int>(sizeof(std::int16_t));
-  std::fill(out, out + n, std::int16_t{0});
   const std::lock_guard lock(s.mutex);
-  if (s.stop) return;
-  const pc::Nanos target = s.clock.Now() - kLead;
-  const pc::Nanos at = s.base + Time(s.position);
-  if (!s.anchored && s.position == 0) {
-    // The first buffer after opening is silence: a sound server may play it
-    // and then wait for a while before it asks for more (PulseAudio does on
-    // a sink that was idle), which would split a note.
-    s.position = n;
+  if (s.stop) {
+    std::fill(out, out + n, std::int16_t{0});
     return;
   }
-  if (!s.anchored) {
-    // Tones that waited for the device to open keep their spacing: the
-    // stream starts at the first of them, behind the clock if need be.
-    pc::Nanos first = target;
-    for (const PendingTone& t : s.tones) first = std::min(first, t.start);
-    s.base = first - Time(s.position);
-    s.anchored = true;
-  } else if ((at < target - kSlip || at > target + kSlip) && s.tones.empty() &&
-             at > s.last_end + kRest) {
-    // Off the clock (a device that started late, stalled or took a burst
-    // of buffers): set back in a rest, where it breaks no rhythm.
-    s.base = target - Time(s.position);
-  }
-  const std::int64_t from = s.position, to = s.position + n;
-  for (PendingTone& t : s.tones) {
-    // A tone whose time the stream has passed already (it came late)
-    // starts at once, in full.
-    if (t.first < 0) t.first = std::max(Samples(t.start - s.base), from);
-    if (t.first >= to) continue;
-    const std::int64_t a = std::max(t.first, from), b = std::min(t.first + t.count, to);
-    for (std::int64_t i = a; i < b; ++i)
-      out[i - from] = frontends::SquareSample(t.frequency_hz, i - t.first);
-  }
-  std::erase_if(s.tones,
-                [to](const PendingTone& t) { return t.first >= 0 && t.first + t.count <= to; });
-  s.position = to;
+  s.queue.Fill(out, n, s.clock.Now());
 }
 
 // The opener thread: opens the device when a tone wants it, closes it after
@@ -168,36 +105,30 @@ void Run(std::shared_ptr<Shared> shared) {
       s.want_open = false;
       if (device == 0) {
         s.unavailable = true;
-        s.tones.clear();
+        s.queue = SpeakerQueue{};
         continue;
       }
       s.open = true;
-      s.anchored = false;
-      s.position = 0;
       if (s.stop) break;
-      // Open, it stays so for a second more than when idle, so that the
-      // first note, which follows the program's start soon, finds it open.
-      s.quiet_from = std::max(s.quiet_from, s.clock.Now() + kIdleClose);
+      // Open, it stays so for kIdleClose at least: the title's first note
+      // follows the start a second later and finds the stream running.
+      s.queue.Restart(s.clock.Now());
       lock.unlock();
       SDL_PauseAudioDevice(device, 0);
       lock.lock();
       continue;
     }
-    // Closed only once the stream has played the last note (it may run
-    // behind the clock after a slow start), as closing drops what the
-    // device still holds; a device that has stopped playing, after kStale.
-    const pc::Nanos idle_end = s.quiet_from + kIdleClose;
+    const pc::Nanos idle_end = s.queue.idle_end();
     const pc::Nanos now = s.clock.Now();
-    if (s.open && s.tones.empty() && now >= idle_end &&
-        (s.base + Time(s.position) > s.last_end + kRest || now >= idle_end + kStale)) {
+    if (s.open && s.queue.MayClose(now)) {
       lock.unlock();
       SDL_CloseAudioDevice(device);  // waits for a callback under way
       device = 0;
       lock.lock();
       s.open = false;
       // A tone given while the device closed opens it again.
-      for (PendingTone& t : s.tones) t.first = -1;
-      s.want_open = !s.tones.empty();
+      s.queue.Stop();
+      s.want_open = s.queue.waiting();
       continue;
     }
     if (s.open) {
@@ -221,7 +152,7 @@ void Run(std::shared_ptr<Shared> shared) {
 class SdlSpeaker final : public pc::SpeakerSink {
  public:
   explicit SdlSpeaker(pc::Clock& clock) : shared_(std::make_shared<Shared>(clock)) {
-    shared_->quiet_from = clock.Now();
+    shared_->queue.Restart(clock.Now());
     opener_ = std::thread(Run, shared_);
   }
   ~SdlSpeaker() override {
@@ -246,14 +177,7 @@ class SdlSpeaker final : public pc::SpeakerSink {
     Shared& s = *shared_;
     const std::lock_guard lock(s.mutex);
     if (s.unavailable) return;
-    // Tones still waiting after kStale are stale (the device stalled or
-    // is slow to open).
-    const pc::Nanos now = s.clock.Now();
-    std::erase_if(s.tones,
-                  [now](const PendingTone& t) { return t.first < 0 && t.start < now - kStale; });
-    s.tones.push_back({frequency_hz, start, Samples(duration)});
-    s.quiet_from = std::max(s.quiet_from, start + duration);
-    s.last_end = std::max(s.last_end, start + duration);
+    s.queue.Add(frequency_hz, start, duration, s.clock.Now());
     if (!s.open) {
       s.want_open = true;
       s.wake.notify_all();

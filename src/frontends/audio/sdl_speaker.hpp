@@ -2,15 +2,17 @@
 // its sounding part, silence for the rest. Only SDL's audio subsystem is
 // started, so the terminal front end can click too.
 //
-// The device is opened in the background, so a slow or stopped sound server
-// holds up nothing, and it is closed after a second without notes, so an
+// The device is asked for at the start, in the background, so a slow or
+// stopped sound server holds up nothing and the stream runs before the
+// title's first note; it is closed after kIdleClose without notes, so an
 // idle program costs the sound server nothing; the next note opens it
 // again. Each tone starts at the sample of its start time on the machine
-// clock, whatever the device's buffer size.
+// clock, whatever the device's buffer size (speaker_queue.hpp).
 #pragma once
 
 #include <memory>
 
+#include "frontends/audio/speaker_queue.hpp"
 #include "frontends/common/square_wave.hpp"
 #include "pc/clock.hpp"
 #include "pc/speaker.hpp"
@@ -18,8 +20,6 @@
 namespace quillon::audio {
 
 inline constexpr int kSampleRate = frontends::kSampleRate;
-// How long the device stays open after the last note has ended.
-inline constexpr pc::Nanos kIdleClose = pc::kNanosPerSecond;
 
 // A sink that plays on the default audio device, silently when no device
 // can be opened: the program never fails for want of sound. The clock must
