@@ -71,9 +71,12 @@ int Stop(const fs::path& state) {
   setsid();
   // Nothing of CTest's: it waits for its pipes to close.
   const std::string log = (logs / "keeper.log").string();
-  std::freopen("/dev/null", "r", stdin);
-  std::freopen(log.c_str(), "w", stdout);
-  std::freopen(log.c_str(), "a", stderr);
+  // Where a stream cannot be reopened it stays as it was: the keeper works
+  // without its log.
+  const bool reopened = std::freopen("/dev/null", "r", stdin) != nullptr &&
+                        std::freopen(log.c_str(), "w", stdout) != nullptr &&
+                        std::freopen(log.c_str(), "a", stderr) != nullptr;
+  (void)reopened;
   syscall(SYS_close_range, 3U, ~0U, 0U);
   sigset_t stop;
   sigemptyset(&stop);
