@@ -9,7 +9,7 @@ PACKAGES=(
   googletest libgtest-dev libvterm-dev
   xvfb xauth clang clang-format libclang-rt-14-dev tmux util-linux e2fsprogs strace
   groff-base file dpkg-dev desktop-file-utils appstream lintian
-  xterm libxtst-dev kitty fonts-dejavu-core
+  xterm libxtst-dev kitty fonts-dejavu-core mlterm xfonts-base
   openbox xdotool
 )
 
