@@ -208,22 +208,23 @@ TEST_P(RealTerminal, ShowsTheTitleInTruePixelsAndTheMenuWithoutIt) {
     for (int y = 73; y <= 117; ++y) EXPECT_TRUE(lit(243, y) && lit(403, y)) << y;
     EXPECT_FALSE(lit(243, 68));
   }
-  // The logo's frame whole: no terminal pixel dark along its four edges.
-  const auto edge = [&](int x0, int y0) {
+  // The logo's frame whole, at any cell size: the terminal pixel where each
+  // pixel of its edges starts is lit.
+  const auto shows = [&](int x0, int y0) {
     const int tx = b + x0 * cw / 8, ty = b + y0 * ch / 8;
     const std::uint8_t* p = &shot.rgb[(static_cast<std::size_t>(ty) * shot.width + tx) * 3];
     return p[0] != 0;
   };
   for (int xx = 253; xx <= 393; ++xx)
-    EXPECT_TRUE(edge(xx, 68) && edge(xx, 122) && edge(xx, 89)) << xx;
-  for (int y = 73; y <= 117; ++y) EXPECT_TRUE(edge(243, y) && edge(403, y)) << y;
+    EXPECT_TRUE(shows(xx, 68) && shows(xx, 122) && shows(xx, 89)) << xx;
+  for (int y = 73; y <= 117; ++y) EXPECT_TRUE(shows(243, y) && shows(403, y)) << y;
 
   // The menu: the logo's top edge, on a row the menu leaves blank, gone.
   const testing::AssertionResult menu = test::WaitUntil(
       [&] {
         shot = x.Grab(*w);
         int edge = 0;
-        for (int xx = 253; xx <= 393; ++xx) edge += lit(xx, 68);
+        for (int xx = 253; xx <= 393; ++xx) edge += shows(xx, 68);
         // The menu's frame and heading, in the terminal's font, light its
         // first two rows (a font without box-drawing characters, as 8x16,
         // shows no frame).
