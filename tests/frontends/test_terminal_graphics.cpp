@@ -23,6 +23,42 @@
 namespace quillon::terminal {
 namespace {
 
+// --- The area-weighted scale
+
+struct AreaCase {
+  const char* what;
+  int w, h;
+  std::vector<std::uint8_t> in;
+  int out_w, out_h;
+  std::vector<std::uint8_t> out;
+};
+
+TEST(AreaScale, EachOutputPixelIsTheMeanOfWhatItCovers) {
+  const AreaCase cases[] = {
+      {"two into one", 2, 1, {255, 0}, 1, 1, {128}},
+      {"three into two: a third of the middle each", 3, 1, {255, 0, 0}, 2, 1, {170, 0}},
+      {"a one-pixel stroke shrunk is fainter, not gone",
+       8,
+       1,
+       {0, 0, 0, 255, 0, 0, 0, 0},
+       6,
+       1,
+       {0, 0, 191, 0, 0, 0}},
+      {"grown by whole multiples: blocks",
+       2,
+       2,
+       {255, 0, 0, 255},
+       4,
+       2,
+       {255, 255, 0, 0, 0, 0, 255, 255}},
+      {"rows as columns", 1, 3, {255, 0, 0}, 1, 2, {170, 0}},
+  };
+  for (const AreaCase& c : cases) {
+    frontends::GreyImage in{c.w, c.h, c.in};
+    EXPECT_EQ(frontends::AreaScale(in, c.out_w, c.out_h).grey, c.out) << c.what;
+  }
+}
+
 // --- The answers
 
 struct AnswerCase {
