@@ -17,7 +17,7 @@ TEST=(
   googletest libgtest-dev libvterm-dev
   xvfb xauth clang clang-format libclang-rt-14-dev tmux util-linux e2fsprogs strace
   groff-base desktop-file-utils appstream lintian git
-  xterm libxtst-dev kitty fonts-dejavu-core
+  xterm libxtst-dev kitty fonts-dejavu-core mlterm xfonts-base ncurses-term
   openbox xdotool
 )
 

@@ -282,5 +282,45 @@ TEST(ProgramPixels, AKeyTypedBeforeTheQuestionsCutsTheTitleShort) {
   EXPECT_EQ(p->WaitForExit(), 0);
 }
 
+// Cells too small to keep the letters readable in pixels (5 x 10, as the
+// terminal tells): the title in braille, no image, and once the terminal is
+// given back the run says why.
+TEST(ProgramPixels, CellsTooSmallForLettersGetBrailleAndTheRunSaysSo) {
+  ScratchPackage dir;
+  std::unique_ptr<PixelTerminal> terminal;
+  std::unique_ptr<PtyProcess> p;
+  PtyProcess::Options o;
+  o.args = {QuillonBinary(), "--display=terminal", "--no-sound"};
+  o.cwd = dir.path();
+  o.output = [&](std::string_view bytes) { terminal->Feed(bytes); };
+  p = std::make_unique<PtyProcess>(o);
+  PixelTerminal::Options t;
+  t.answer = [&](std::string_view s) { p->Send(s); };
+  t.cell_width = 5;
+  t.cell_height = 10;
+  t.tell_cell_size = true;
+  terminal = std::make_unique<PixelTerminal>(p->screen(), t);
+  // The title's letters as characters, the logo's rounded corner (on row
+  // 8) in braille.
+  const auto braille = [&] {
+    const std::string cell = p->screen().Text(8, 30, 1);
+    return cell.size() == 3 && cell[0] == '\xE2' && (cell[1] & 0xFC) == 0xA0 && cell != "\u2800";
+  };
+  ASSERT_TRUE(p->WaitUntil(braille, 45s))
+      << terminal->images().size() << " images; " << p->screen().Dump();
+  EXPECT_EQ(p->screen().Text(0, 5, 19), "Tinkerwell Software");
+  EXPECT_GE(terminal->questions(), 1);
+  p->Send("x");  // the title cut short
+  ASSERT_TRUE(p->WaitForText(14, 29, " 6 - EXIT to DOS", 30s)) << p->screen().Dump();
+  EXPECT_TRUE(terminal->images().empty()) << terminal->images().size() << " images";
+  const std::string notice = "cells are 5 x 10 pixels, too small for readable letters";
+  EXPECT_EQ(p->screen().Dump().find(notice), std::string::npos) << "told while the program ran";
+  p->Send("6");
+  EXPECT_EQ(p->WaitForExit(), 0);
+  EXPECT_TRUE(
+      p->WaitUntil([&] { return p->screen().Dump().find(notice) != std::string::npos; }, 10s))
+      << p->screen().Dump();
+}
+
 }  // namespace
 }  // namespace quillon::e2e

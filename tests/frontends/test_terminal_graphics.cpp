@@ -10,16 +10,54 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/area_scale.hpp"
 #include "frontends/common/picture.hpp"
 #include "frontends/common/presentation.hpp"
 #include "frontends/terminal/graphics_probe.hpp"
 #include "frontends/terminal/pixel_screen.hpp"
 #include "harness.hpp"
+#include "scaled_picture.hpp"
 #include "sixel_decoder.hpp"
 #include "title/title_sequence.hpp"
 
 namespace quillon::terminal {
 namespace {
+
+// --- The area-weighted scale
+
+struct AreaCase {
+  const char* what;
+  int w, h;
+  std::vector<std::uint8_t> in;
+  int out_w, out_h;
+  std::vector<std::uint8_t> out;
+};
+
+TEST(AreaScale, EachOutputPixelIsTheMeanOfWhatItCovers) {
+  const AreaCase cases[] = {
+      {"two into one", 2, 1, {255, 0}, 1, 1, {128}},
+      {"three into two: a third of the middle each", 3, 1, {255, 0, 0}, 2, 1, {170, 0}},
+      {"a one-pixel stroke shrunk is fainter, not gone",
+       8,
+       1,
+       {0, 0, 0, 255, 0, 0, 0, 0},
+       6,
+       1,
+       {0, 0, 191, 0, 0, 0}},
+      {"grown by whole multiples: blocks",
+       2,
+       2,
+       {255, 0, 0, 255},
+       4,
+       2,
+       {255, 255, 0, 0, 0, 0, 255, 255}},
+      {"rows as columns", 1, 3, {255, 0, 0}, 1, 2, {170, 0}},
+  };
+  for (const AreaCase& c : cases) {
+    frontends::GreyImage in{c.w, c.h, c.in};
+    EXPECT_EQ(frontends::AreaScale(in, c.out_w, c.out_h).grey, c.out) << c.what;
+  }
+}
 
 // --- The answers
 
@@ -233,11 +271,18 @@ class Canvas {
         const auto img = test::DecodeSixel(std::string_view(bytes).substr(i + 2, end - i - 2));
         ASSERT_TRUE(img) << "not a sixel image";
         EXPECT_EQ(img->p2, 1) << "unpainted pixels must stay transparent";
+        // mlterm replaces the cells an image touches, transparent pixels
+        // and all: an image is whole cells, each pixel painted.
+        EXPECT_EQ(img->width % cell_.width, 0) << "an image of part of a cell";
+        EXPECT_EQ(img->height % cell_.height, 0) << "an image of part of a cell";
         ++images_;
         for (int y = 0; y < img->height; ++y) {
           for (int x = 0; x < img->width; ++x) {
             const int px = col_ * cell_.width + x, py = row_ * cell_.height + y;
-            if (img->at(x, y) == test::kUnpainted) continue;
+            if (img->at(x, y) == test::kUnpainted) {
+              ADD_FAILURE() << "a pixel left unpainted at " << x << "," << y;
+              return;
+            }
             ASSERT_TRUE(px < width_ && py < height_) << "painted off the screen";
             pixels_[static_cast<std::size_t>(py) * width_ + px] = img->at(x, y);
           }
@@ -267,7 +312,8 @@ std::int32_t PictureAt(const frontends::Image& img, int x, int y) {
 
 struct ScaleCase {
   CellSize cell;
-  int sx, sy;  // the whole-number scale the picture is drawn at
+  int sx, sy;                // the whole-number scale, 0 where the cell is no multiple of 8 x 8
+  std::size_t letter_bytes;  // the most one typed letter may cost
 };
 
 class SixelPicture : public ::testing::TestWithParam<ScaleCase> {};
@@ -278,23 +324,32 @@ TEST_P(SixelPicture, IsTheHeadlessPicturePixelForPixelAndFollowsEachChange) {
   DrawTitle(h);
   PixelScreen pixels(PixelProtocol::kSixel, c.cell);
   frontends::Presentation core;  // what changed between updates
-  EXPECT_EQ(pixels.width(), 640 * c.sx);
-  EXPECT_EQ(pixels.height(), 200 * c.sy);
+  // The picture covers the screen's cells, each 8 x 8 cell one terminal cell.
+  EXPECT_EQ(pixels.width(), 80 * c.cell.width);
+  EXPECT_EQ(pixels.height(), 25 * c.cell.height);
+  if (c.sx > 0) {
+    EXPECT_EQ(pixels.width(), 640 * c.sx);
+    EXPECT_EQ(pixels.height(), 200 * c.sy);
+  }
   // A terminal of 90 x 30 with the screen at row 2, column 5.
   const Placement at{2, 5, 25, 30};
   ASSERT_EQ(pixels.PixelRows(at), 25);
   Canvas canvas(90, 30, c.cell);
   canvas.Feed(pixels.Update(h.machine.video, core.Update(h.machine.video, nullptr), at));
-  // The canvas from the screen's origin against the picture, scaled.
+  // The canvas from the screen's origin against the picture, scaled: at a
+  // whole-number scale each bitmap pixel a block of the picture's own
+  // colour, else the area-weighted picture.
   const auto check = [&](const pc::MouseDriver* mouse) {
     frontends::RenderOptions o;
     o.mouse = mouse;
     const frontends::Image picture = frontends::RenderScreen(h.machine.video, o);
+    const frontends::Image scaled = TerminalPicture(picture, c.cell.width, c.cell.height);
     int wrong = 0;
     const int ox = 5 * c.cell.width, oy = 2 * c.cell.height;
-    for (int y = 0; y < 200 * c.sy && wrong < 10; ++y) {
-      for (int x = 0; x < 640 * c.sx && wrong < 10; ++x) {
-        const std::int32_t want = PictureAt(picture, x / c.sx, y * 2 / c.sy);
+    for (int y = 0; y < 25 * c.cell.height && wrong < 10; ++y) {
+      for (int x = 0; x < 80 * c.cell.width && wrong < 10; ++x) {
+        const std::int32_t want =
+            c.sx > 0 ? PictureAt(picture, x / c.sx, y * 2 / c.sy) : PictureAt(scaled, x, y);
         if (canvas.at(ox + x, oy + y) != want) {
           ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex
                         << canvas.at(ox + x, oy + y) << " instead of " << want;
@@ -314,7 +369,7 @@ TEST_P(SixelPicture, IsTheHeadlessPicturePixelForPixelAndFollowsEachChange) {
   const int before = canvas.images();
   canvas.Feed(letter);
   EXPECT_EQ(canvas.images(), before + 1);
-  EXPECT_LT(letter.size(), 100u * c.sx * c.sy);
+  EXPECT_LT(letter.size(), c.letter_bytes);
   check(nullptr);
 
   // Random changes in a few cells, and the driver's cursor moving over
@@ -345,16 +400,55 @@ TEST_P(SixelPicture, IsTheHeadlessPicturePixelForPixelAndFollowsEachChange) {
   EXPECT_FALSE(pixels.shown());
 }
 
-INSTANTIATE_TEST_SUITE_P(CellSizes, SixelPicture,
-                         ::testing::Values(ScaleCase{{8, 16}, 1, 2}, ScaleCase{{16, 32}, 2, 4},
-                                           // Cells that are no multiple of 8: the images
-                                           // still start at a cell, the pixels where they
-                                           // belong.
-                                           ScaleCase{{10, 20}, 1, 2}, ScaleCase{{9, 8}, 1, 1}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.cell.width) + "x" +
-                                  std::to_string(info.param.cell.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    CellSizes, SixelPicture,
+    ::testing::Values(ScaleCase{{8, 16}, 1, 2, 200}, ScaleCase{{16, 32}, 2, 4, 800},
+                      // Cells that are no multiple of 8: each 8 x 8 cell still
+                      // one terminal cell, area-weighted in greys.
+                      ScaleCase{{10, 20}, 0, 0, 600}, ScaleCase{{9, 8}, 0, 0, 400},
+                      ScaleCase{{6, 13}, 0, 0, 400}),
+    [](const auto& info) {
+      return std::to_string(info.param.cell.width) + "x" + std::to_string(info.param.cell.height);
+    });
+
+// Shrunk or grown by a fraction, every lit pixel of the bitmap still
+// lights some terminal pixel it covers (no column or row of a letter is
+// lost), and the cells around the letters stay dark.
+TEST(SixelPicture, EveryLitPixelOfALetterShowsAtAnyReadableCellSize) {
+  for (const CellSize cell : {CellSize{6, 8}, CellSize{6, 13}, CellSize{7, 15}, CellSize{9, 18},
+                              CellSize{10, 20}, CellSize{12, 24}}) {
+    SCOPED_TRACE(std::to_string(cell.width) + "x" + std::to_string(cell.height));
+    test::Harness h;
+    test::InitStartupState(h.p);
+    h.rt.Screen(2);
+    const std::string text = "Tinkerwell Written medical system mW";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      h.machine.video.DrawGlyph(3, 2 + static_cast<int>(i), static_cast<std::uint8_t>(text[i]));
+    }
+    const frontends::Image t =
+        TerminalPicture(frontends::RenderScreen(h.machine.video), cell.width, cell.height);
+    const auto lit = [&](int x, int y) {
+      return t.rgb[(static_cast<std::size_t>(y) * t.width + x) * 3] != 0;
+    };
+    int lost = 0;
+    for (int y = 0; y < 200 && lost < 5; ++y) {
+      for (int x = 0; x < 640 && lost < 5; ++x) {
+        // The terminal pixels the bitmap pixel overlaps.
+        const int x0 = x * cell.width / 8, x1 = ((x + 1) * cell.width + 7) / 8;
+        const int y0 = y * cell.height / 8, y1 = ((y + 1) * cell.height + 7) / 8;
+        bool any = false;
+        for (int ty = y0; ty < y1; ++ty) {
+          for (int tx = x0; tx < x1; ++tx) any = any || lit(tx, ty);
+        }
+        const bool letters = y / 8 == 3 && x / 8 >= 2 && x / 8 < 2 + static_cast<int>(text.size());
+        if (h.machine.video.pixel(x, y) ? !any : (any && !letters)) {
+          ADD_FAILURE() << "bitmap pixel " << x << "," << y << (any ? " dark but shown" : " lost");
+          ++lost;
+        }
+      }
+    }
+  }
+}
 
 // What a kitty terminal shows: each transmitted PNG at the cursor cell,
 // every image gone on a delete.
@@ -516,8 +610,15 @@ TEST(SixelPicture, LeavesTheTerminalsLastRowToCharacters) {
   // Small cells: the bitmap shrunk to the screen's cells.
   PixelScreen small(PixelProtocol::kSixel, {6, 12});
   EXPECT_EQ(small.width(), 480);
-  EXPECT_EQ(small.height(), 200);
+  EXPECT_EQ(small.height(), 300);
   EXPECT_EQ(small.PixelRows({0, 0, 25, 30}), 25);
+  // Cells too small for readable letters: all in characters.
+  for (const CellSize cell : {CellSize{5, 12}, CellSize{8, 7}}) {
+    EXPECT_FALSE(Readable(cell));
+    EXPECT_EQ(PixelScreen(PixelProtocol::kSixel, cell).PixelRows({0, 0, 25, 30}), 0);
+    EXPECT_EQ(PixelScreen(PixelProtocol::kKitty, cell).PixelRows({0, 0, 25, 30}), 0);
+  }
+  EXPECT_TRUE(Readable({6, 8}));
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
+#include <array>
 
+#include "frontends/common/area_scale.hpp"
+#include "frontends/common/host_messages.hpp"
 #include "frontends/common/picture.hpp"
 #include "frontends/terminal/kitty.hpp"
 #include "frontends/terminal/sixel.hpp"
@@ -24,7 +27,14 @@ constexpr int kJoinGap = 4;
 // Kitty images kept before the picture is sent again as one.
 constexpr int kMostImages = 64;
 
-const std::uint32_t kPalette[2] = {frontends::kCgaPalette[0], frontends::kCgaPalette[15]};
+// The grey levels, dark to full (the palette's black and bright white at
+// the ends).
+const std::array<std::uint32_t, kGreyLevels> kPalette = [] {
+  std::array<std::uint32_t, kGreyLevels> p{};
+  for (int l = 0; l < kGreyLevels; ++l) p[static_cast<std::size_t>(l)] = GreyColour(l);
+  return p;
+}();
+static_assert(kGreyLevels >= 2);
 
 std::string CursorTo(int row, int col) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
@@ -43,29 +53,33 @@ CellSize WindowCell(int fd) {
   return Usable(w, h) ? CellSize{w, h} : CellSize{0, 0};
 }
 
-int Scaled(int cell, int bitmap, int cells) {
-  // Whole multiples of the bitmap where a cell has room for the 8 pixels
-  // of a graphics cell (as many across as down), else the cells' own size.
-  static_assert(kCellW == kCellH);
-  return cell >= kCellW ? bitmap * (cell / kCellW) : cells * cell;
+std::string SmallCellNotice(CellSize cell) {
+  return "the terminal's cells are " + std::to_string(cell.width) + " x " +
+         std::to_string(cell.height) + " pixels, too small for readable letters in pixels (" +
+         std::to_string(kSmallestPixelCell.width) + " x " +
+         std::to_string(kSmallestPixelCell.height) +
+         " at least): graphics mode was drawn in braille";
 }
 
 }  // namespace
 
+bool Readable(CellSize cell) {
+  return cell.width >= kSmallestPixelCell.width && cell.height >= kSmallestPixelCell.height;
+}
+
 PixelScreen::PixelScreen(PixelProtocol protocol, CellSize cell)
     : protocol_(protocol),
       cell_(cell),
-      width_(Scaled(cell.width, kW, kCols)),
-      height_(Scaled(cell.height, kH, kRows)),
+      width_(kCols * cell.width),
+      height_(kRows * cell.height),
       sent_(static_cast<std::size_t>(kW) * kH, 0),
       wanted_(static_cast<std::size_t>(kW) * kH, 0) {}
 
 int PixelScreen::PixelRows(const Placement& at) const {
+  if (!Readable(cell_)) return 0;
   int cells = std::min(at.rows, kRows);
   if (protocol_ == PixelProtocol::kSixel) cells = std::min(cells, at.terminal_rows - 1 - at.top);
-  int rows = 0;
-  while (rows < kRows && OutY(kCellH * (rows + 1)) <= cells * cell_.height) ++rows;
-  return rows;
+  return std::max(0, cells);
 }
 
 void PixelScreen::FollowWindow(int fd) {
@@ -77,8 +91,12 @@ void PixelScreen::FollowWindow(int fd) {
   window_cell_ = now;
   if (first) return;  // the size from the start stands until the font changes
   cell_ = now;
-  width_ = Scaled(cell_.width, kW, kCols);
-  height_ = Scaled(cell_.height, kH, kRows);
+  width_ = kCols * cell_.width;
+  height_ = kRows * cell_.height;
+  if (!Readable(cell_) && !told_small_) {
+    told_small_ = true;
+    frontends::HostMessage(SmallCellNotice(cell_));
+  }
   Forget();
 }
 
@@ -168,44 +186,52 @@ std::string PixelScreen::Update(const pc::Video& video, const frontends::ScreenC
          "8";
 }
 
+void PixelScreen::CellLevels(const std::vector<std::uint8_t>& bitmap, int row, int col,
+                             std::uint8_t* out, int stride) const {
+  std::uint8_t block[kCellW * kCellH];
+  for (int y = 0; y < kCellH; ++y) {
+    for (int x = 0; x < kCellW; ++x) {
+      block[y * kCellW + x] =
+          bitmap[static_cast<std::size_t>(row * kCellH + y) * kW + col * kCellW + x] ? 255 : 0;
+    }
+  }
+  std::vector<std::uint8_t> grey(static_cast<std::size_t>(cell_.width) * cell_.height);
+  frontends::AreaScale(block, kCellW, kCellH, kCellW, grey.data(), cell_.width, cell_.height);
+  for (int y = 0; y < cell_.height; ++y) {
+    for (int x = 0; x < cell_.width; ++x) {
+      out[static_cast<std::size_t>(y) * stride + x] =
+          static_cast<std::uint8_t>(GreyLevel(grey[static_cast<std::size_t>(y) * cell_.width + x]));
+    }
+  }
+}
+
 std::string PixelScreen::Piece(int row0, int row1, int col0, int col1, const Placement& at) {
-  // The piece's pixels on the terminal, from the top left corner of the
-  // cell it starts in.
-  const int x0 = OutX(kCellW * col0), x1 = OutX(kCellW * col1);
-  const int y0 = OutY(kCellH * row0), y1 = OutY(kCellH * row1);
-  const int cell_col = x0 / cell_.width, cell_row = y0 / cell_.height;
-  const int ox = cell_col * cell_.width, oy = cell_row * cell_.height;
-  const int w = x1 - ox, h = y1 - oy;
-  const auto source = [&](int x, int y) {
-    return static_cast<std::size_t>(y * kH / height_) * kW +
-           static_cast<std::size_t>(x * kW / width_);
-  };
+  // The piece's cells, whole, every pixel painted: a terminal that replaces
+  // the cells an image touches shows the same as one that lays it over.
+  const int w = (col1 - col0) * cell_.width, h = (row1 - row0) * cell_.height;
+  std::vector<std::uint8_t> levels(static_cast<std::size_t>(w) * h);
+  for (int r = row0; r < row1; ++r) {
+    for (int c = col0; c < col1; ++c) {
+      CellLevels(wanted_, r, c,
+                 &levels[static_cast<std::size_t>((r - row0) * cell_.height) * w +
+                         static_cast<std::size_t>((c - col0) * cell_.width)],
+                 w);
+    }
+  }
   std::string image;
   if (protocol_ == PixelProtocol::kSixel) {
-    // Only the pixels that change; the rest stays as the terminal has it.
-    std::vector<std::uint8_t> paint(static_cast<std::size_t>(w) * h, kSixelKeep);
-    for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) {
-        const std::size_t s = source(x, y);
-        if (wanted_[s] != sent_[s])
-          paint[static_cast<std::size_t>(y - oy) * w + (x - ox)] =
-              static_cast<std::uint8_t>(1 + wanted_[s]);
-      }
-    }
-    image = EncodeSixel(w, h, paint, kPalette);
+    for (std::uint8_t& l : levels) l = static_cast<std::uint8_t>(l + 1);  // palette[l]
+    image = EncodeSixel(w, h, levels, kPalette);
   } else {
     frontends::Image img;
     img.width = w;
     img.height = h;
     img.rgb.resize(static_cast<std::size_t>(w) * h * 3);
-    for (int y = oy; y < y1; ++y) {
-      for (int x = ox; x < x1; ++x) {
-        const std::uint32_t rgb = kPalette[wanted_[source(x, y)]];
-        std::uint8_t* p = &img.rgb[(static_cast<std::size_t>(y - oy) * w + (x - ox)) * 3];
-        p[0] = static_cast<std::uint8_t>(rgb >> 16);
-        p[1] = static_cast<std::uint8_t>(rgb >> 8);
-        p[2] = static_cast<std::uint8_t>(rgb);
-      }
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      const std::uint32_t rgb = kPalette[levels[i]];
+      img.rgb[i * 3] = static_cast<std::uint8_t>(rgb >> 16);
+      img.rgb[i * 3 + 1] = static_cast<std::uint8_t>(rgb >> 8);
+      img.rgb[i * 3 + 2] = static_cast<std::uint8_t>(rgb);
     }
     image = KittyImage(next_image_++, img);
     ++images_;
@@ -216,7 +242,7 @@ std::string PixelScreen::Piece(int row0, int row1, int col0, int col1, const Pla
     lit_ = lit_ || std::find(from, from + width, 1) != from + width;
     std::copy_n(from, width, sent_.begin() + y * kW + kCellW * col0);
   }
-  return CursorTo(at.top + cell_row, at.left + cell_col) + image;
+  return CursorTo(at.top + row0, at.left + col0) + image;
 }
 
 GraphicsSetup SetUpGraphics(GraphicsChoice choice, const std::string& term, int in_fd, int out_fd,
@@ -255,6 +281,11 @@ GraphicsSetup SetUpGraphics(GraphicsChoice choice, const std::string& term, int 
   } else if (have_ws &&
              Usable(answers.window_width / ws.ws_col, answers.window_height / ws.ws_row)) {
     cell = {answers.window_width / ws.ws_col, answers.window_height / ws.ws_row};
+  }
+  if (!Readable(cell)) {
+    // Held until the terminal is given back.
+    frontends::HostMessage(SmallCellNotice(cell));
+    return setup;
   }
   setup.pixels = std::make_unique<PixelScreen>(*protocol, cell);
   setup.pixels->FollowWindow(out_fd);  // the window's cell size as it is now

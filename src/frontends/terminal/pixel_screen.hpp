@@ -23,11 +23,35 @@ struct CellSize {
   int height = 16;
 };
 
+// The smallest cell that keeps every letter readable when the picture's
+// 8 x 8 cells are shrunk into it: three quarters of a letter's columns and
+// all its rows. Smaller cells get graphics mode in braille.
+inline constexpr CellSize kSmallestPixelCell{6, 8};
+bool Readable(CellSize cell);
+
+// The grey levels a picture shrunk into cells that are no whole multiple of
+// 8 x 8 is drawn in (a sixel terminal may have no more colour registers).
+inline constexpr int kGreyLevels = 16;
+// The level (0 dark .. kGreyLevels - 1 full) of a pixel covered to grey
+// (0 .. 255) by lit pixels of the bitmap.
+inline int GreyLevel(int grey) {
+  return (grey * (kGreyLevels - 1) + 127) / 255;
+}
+// The terminal's colour of a level, 0xRRGGBB: a whole percentage of full
+// white, as a sixel colour is given, so that both protocols show the same.
+inline std::uint32_t GreyColour(int level) {
+  const int percent = (100 * level + (kGreyLevels - 1) / 2) / (kGreyLevels - 1);
+  const std::uint32_t v = static_cast<std::uint32_t>((percent * 255 + 50) / 100);
+  return v << 16 | v << 8 | v;
+}
+
 class PixelScreen {
  public:
-  // The picture is drawn at a whole-number scale of the bitmap, the largest
-  // whose cells fit the terminal's (8 x 16 cells: each pixel row twice);
-  // cells smaller than 8 x 8 get the bitmap shrunk to the screen's cells.
+  // Each 8 x 8 cell of the bitmap is drawn over exactly one terminal cell,
+  // so the picture covers the screen's 80 x 25 cells and a letter its own
+  // cell: at whole multiples where the cell is a whole multiple of 8 x 8
+  // (8 x 16: each pixel row twice), area-weighted in grey levels
+  // otherwise, no pixel row or column of the bitmap ever left out.
   PixelScreen(PixelProtocol protocol, CellSize cell);
 
   PixelProtocol protocol() const { return protocol_; }
@@ -38,13 +62,15 @@ class PixelScreen {
 
   // How many rows of graphics cells, from the top, are drawn in pixels; the
   // rest are left to characters. A sixel image on the terminal's last row
-  // scrolls the terminal, so that row is never one of them.
+  // scrolls the terminal, so that row is never one of them; cells too small
+  // to keep the letters readable (after a change of font) have none.
   int PixelRows(const Placement& at) const;
 
   // The bytes that bring the terminal's pixels up to the bitmap (with the
   // mouse driver's cursor inverting its cell, when visible): only the
-  // rectangles of cells that changed, each an image placed by moving the
-  // cursor to its first cell. The cursor and attributes are saved before
+  // rectangles of cells that changed, each an image of whole cells that
+  // paints every one of its pixels, placed by moving the cursor to its
+  // first cell. The cursor and attributes are saved before
   // and restored after. Empty when nothing changed. changes: what the
   // presentation core found since the update before (every cell after
   // this screen forgot what it sent).
@@ -65,8 +91,10 @@ class PixelScreen {
   std::string Remove();
 
  private:
-  int OutX(int x) const { return (x * width_ + pc::Video::kWidth - 1) / pc::Video::kWidth; }
-  int OutY(int y) const { return (y * height_ + pc::Video::kHeight - 1) / pc::Video::kHeight; }
+  // The terminal's colour levels of the cell (row, col) of bitmap (as sent_
+  // and wanted_ hold it), cell_.width x cell_.height, into out at stride.
+  void CellLevels(const std::vector<std::uint8_t>& bitmap, int row, int col, std::uint8_t* out,
+                  int stride) const;
   std::string Piece(int row0, int row1, int col0, int col1, const Placement& at);
   // Brings wanted_ up to the bitmap in the cell (row, col); true when it
   // differs from what was sent there.
@@ -82,6 +110,7 @@ class PixelScreen {
   bool want_all_ = true;        // every cell to be looked at in the next update
   Placement placed_{};
   CellSize window_cell_{0, 0};  // the cell by the window's pixel size when last looked at
+  bool told_small_ = false;     // the switch to braille has been told
   std::uint32_t next_image_ = 1;
   int images_ = 0;    // kitty images on the terminal
   bool lit_ = false;  // lit pixels sent since the terminal was last cleared
