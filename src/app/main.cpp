@@ -1,4 +1,5 @@
 // quillon: the command line, then the session.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include "app/demo.hpp"
 #include "app/frontend_table.hpp"
 #include "app/session.hpp"
+#include "frontends/common/signal_guard.hpp"
 #include "frontends/headless/script.hpp"
 #include "pc/exit_status.hpp"
 
@@ -37,6 +39,25 @@ std::string Absolute(const std::string& path) {
   std::error_code ec;
   std::filesystem::path p = std::filesystem::absolute(path, ec);
   return ec ? path : p.string();
+}
+
+// A run that a signal ended, once everything is put away, ends by that
+// signal itself, as the shell expects of a job it killed (its status is
+// 128 + the signal there; job control says "Terminated", "Hangup", ...).
+int EndAs(int status) {
+  const int sig = quillon::frontends::EndingSignal();
+  if (sig == 0 || status != exit_status::Signal(sig)) return status;
+  std::fflush(nullptr);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+  return status;  // where the signal does not end the process after all
 }
 
 }  // namespace
@@ -85,11 +106,13 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return exit_status::kUsage;
   }
+  int status = 0;
   try {
     quillon::Session session(std::move(o), quillon::FrontEndKinds());
-    return session.Run();
+    status = session.Run();
   } catch (const quillon::SessionError& e) {
     std::fprintf(stderr, "quillon: %s\n", e.what());
     return e.status();
   }
+  return EndAs(status);
 }
