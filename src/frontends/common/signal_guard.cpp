@@ -62,10 +62,13 @@ int g_quiet_fd = -1;
 std::atomic<int> g_silenced{0};
 bool g_job_signals_changed = false;
 
-// Whether this process group has the terminal (async-signal-safe). A
-// terminal that has gone has no foreground to give back to.
-bool InForeground(int fd) {
-  return fd >= 0 && tcgetpgrp(fd) == getpgrp();
+// Whether another process group has the terminal, of which this process
+// is in the background (async-signal-safe). A terminal that is not the
+// controlling one (or no longer is: it has gone) has no background: nothing
+// there stops the process.
+bool InBackground(int fd) {
+  const pid_t foreground = fd >= 0 ? tcgetpgrp(fd) : -1;
+  return foreground > 0 && foreground != getpgrp();
 }
 
 // From the background, a run that is ending writes nothing more to the
@@ -74,7 +77,7 @@ bool InForeground(int fd) {
 // to /dev/null, and SIGTTOU and SIGTTIN are ignored (only async-signal-safe
 // calls here).
 void SilenceFromBackground() {
-  if (g_tty_fd < 0 || InForeground(g_tty_fd) || g_silenced.load() != 0) return;
+  if (!InBackground(g_tty_fd) || g_silenced.load() != 0) return;
   g_silenced.store(1);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -118,7 +121,7 @@ void RestoreTerminalNow() {
   g_restore_armed = 0;
   // From the background the terminal is another job's: nothing to put back,
   // and a write or a mode change there would stop the process here.
-  if (!InForeground(g_restore_fd)) return;
+  if (InBackground(g_restore_fd)) return;
   std::size_t done = 0;
   while (done < g_restore_length) {
     const ssize_t n = write(g_restore_fd, g_restore_bytes + done, g_restore_length - done);

@@ -58,7 +58,7 @@ class SignalGuard {
 
   // Job control: the terminal tty_fd is watched for who has it. A SIGINT,
   // SIGTERM or SIGHUP that comes while another process group has it (the
-  // run is in the background, stopped or not, or the terminal has gone)
+  // run is in the background of its controlling terminal, stopped or not)
   // makes the run give nothing back there: quiet_fd (the program's own
   // descriptor for output and modes on it, or -1) is turned to /dev/null,
   // and SIGTTOU and SIGTTIN are ignored, so that the run ends instead of
