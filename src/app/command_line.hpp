@@ -40,6 +40,9 @@ struct OptionInfo {
 };
 std::vector<OptionInfo> OptionTable();
 
+// The line that ends every usage error.
+const char* TryHelp();
+
 // The help text and the version text.
 std::string HelpText();
 std::string VersionText();

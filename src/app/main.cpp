@@ -89,10 +89,6 @@ int main(int argc, char** argv) {
     if (!path->empty()) *path = Absolute(*path);
   }
   if (c.demo) {
-    if (!c.directory.empty()) {
-      std::fputs("quillon: --demo and --directory name two packages; give one\n", stderr);
-      return exit_status::kUsage;
-    }
     std::string error;
     const std::optional<std::string> demo = quillon::PrepareDemo(error);
     if (!demo) {

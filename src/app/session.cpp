@@ -15,7 +15,7 @@ namespace {
 const FrontEndKind& ChooseKind(const std::string& name, std::span<const FrontEndKind> kinds) {
   if (!name.empty()) {
     const FrontEndKind* kind = FindKind(kinds, name);
-    if (kind == nullptr) throw SessionError("unknown display \"" + name + "\"");
+    if (kind == nullptr) throw SessionError("unknown display '" + name + "'");
     if (!kind->can_run()) throw SessionError(kind->cannot_run);
     return *kind;
   }
@@ -57,7 +57,7 @@ Session::Session(SessionOptions options, const FrontEndKind& kind)
   std::unique_ptr<frontends::WavFile> wav;
   std::string why;
   if (!options_.wav.empty() && !(wav = frontends::WavFile::Create(options_.wav, why)))
-    throw SessionError("cannot write \"" + options_.wav + "\": " + why, pc::exit_status::kOutput);
+    throw SessionError("cannot write '" + options_.wav + "': " + why, pc::exit_status::kOutput);
   if (device || wav) {
     speaker_ = std::make_unique<SpeakerOutputs>(std::move(device), std::move(wav));
     machine_->SetSpeaker(speaker_.get());
@@ -67,7 +67,7 @@ Session::Session(SessionOptions options, const FrontEndKind& kind)
       speaker_.get());
   if (!options_.record.empty()) {
     if (!host_input_->OpenRecord(options_.record, options_.command_tail, why))
-      throw SessionError("cannot write \"" + options_.record + "\": " + why,
+      throw SessionError("cannot write '" + options_.record + "': " + why,
                          pc::exit_status::kOutput);
     wait_watch_ = std::make_unique<WaitWatch>(*frontend_, *host_input_);
     machine_->SetFrontEnd(wait_watch_.get());
@@ -109,7 +109,7 @@ int Session::Run() {
   if (fatal != 0) std::fprintf(stderr, "quillon: run-time error %d in the error handler\n", fatal);
   if (frontends::WavFile* wav = speaker_ ? speaker_->wav() : nullptr) {
     if (!wav->Finish(clock_->Now())) {
-      std::fprintf(stderr, "quillon: cannot write \"%s\": %s\n", wav->path().c_str(),
+      std::fprintf(stderr, "quillon: cannot write '%s': %s\n", wav->path().c_str(),
                    wav->error().c_str());
       if (status == 0 || status == pc::exit_status::kScriptUsedUp)
         status = pc::exit_status::kOutput;

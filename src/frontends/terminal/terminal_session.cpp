@@ -60,7 +60,7 @@ void TerminalSession::Open(const std::string& term) {
     // say): that is the end, not the terminal.
     if (const int sig = signals_->Take().terminate; sig != 0)
       throw pc::BreakRequest{pc::exit_status::Signal(sig)};
-    frontends::HostMessage("cannot use the terminal (type \"" + term + "\")");
+    frontends::HostMessage("cannot use the terminal (type '" + term + "')");
     throw pc::BreakRequest{pc::exit_status::kUsage};
   }
   // Ended from the background while ncurses started (stopped there, say):
