@@ -1,6 +1,11 @@
 #include "app/session.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "app/limits.hpp"
@@ -8,6 +13,8 @@
 #include "pc/exit_status.hpp"
 #include "pc/program_loader.hpp"
 #include "program/main_flow.hpp"
+#include "screens/config_files.hpp"
+#include "screens/config_record.hpp"
 
 namespace quillon {
 namespace {
@@ -91,6 +98,9 @@ int Session::Run() {
     status = e.status;
   } catch (const pc::BreakRequest& b) {
     status = b.status;
+  } catch (const NoScreen& n) {
+    std::fprintf(stderr, "quillon: %s\n", NoScreenMessage(n).c_str());
+    status = pc::exit_status::kUsage;
   } catch (const FatalError& e) {
     fatal = e.number;
     status = pc::exit_status::kErrorScreen;
@@ -116,6 +126,39 @@ int Session::Run() {
     }
   }
   return status;
+}
+
+std::string Session::NoScreenMessage(const NoScreen& n) {
+  const std::string hint = n.why + "; run it in a terminal, or use --display=headless";
+  // An "HD" run shows nothing but the error screen of an error in reading
+  // DISK.INF, its only work: that error is the cause. It is read again,
+  // with nothing to show it on, to learn which error it was.
+  if (!IsHdCommand(runtime_->CommandTail())) return hint;
+  pc::NullFrontEnd none;
+  machine_->SetFrontEnd(&none);
+  int number = 0;
+  try {
+    runtime_->CloseQuietly(kConfigFileNumber);
+    LoadConfig(*program_);
+  } catch (const pc::RuntimeError& e) {
+    number = e.number();
+  } catch (const std::bad_alloc&) {
+    number = pc::err::kOutOfMemory;
+  }
+  runtime_->CloseQuietly(kConfigFileNumber);
+  machine_->SetFrontEnd(wait_watch_ ? static_cast<pc::FrontEnd*>(wait_watch_.get())
+                                    : frontend_.get());
+  if (number == 0) return hint;  // read well this time
+  std::string why = "cannot be read";
+  const int fd = ::open(kDiskInfName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+  } else {
+    ::close(fd);
+    if (number == pc::err::kInputPastEnd) why = "fewer items than a configuration has";
+  }
+  return std::string("'") + kDiskInfName + "': " + why + " (run-time error " +
+         std::to_string(number) + "); the error screen needs a terminal or a window";
 }
 
 }  // namespace quillon

@@ -247,5 +247,55 @@ TEST(CommandLineBinary, DisplaysThatCannotOpenEndAtOnceNamingThem) {
   }
 }
 
+// Where neither a terminal nor a window can be had (standard input from
+// /dev/null, output to a file, no display), a run that has to show something
+// ends with status 2 naming the cause: for "HD", the error in reading
+// DISK.INF that its error screen would have shown.
+TEST(CommandLineBinary, WithNoScreenARunNamesWhatItHadToShow) {
+  const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  const std::string needs = "; the error screen needs a terminal or a window\n";
+  const struct {
+    const char* name;
+    const char* disk_inf;  // nullptr: none; "/": a directory in its place
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"Missing",
+       nullptr,
+       {"HD"},
+       2,
+       "quillon: 'DISK.INF': No such file or directory (run-time error 53)" + needs},
+      {"Short",
+       "x\r\n 1 \r\n",
+       {"hd"},
+       2,
+       "quillon: 'DISK.INF': fewer items than a configuration has (run-time error 62)" + needs},
+      {"Directory",
+       "/",
+       {"--display=terminal", "Hd"},
+       2,
+       "quillon: 'DISK.INF': cannot be read (run-time error 75)" + needs},
+      {"Good", "x\r\nx\r\n 1 \r\n 0 \r\n", {"HD"}, 0, ""},
+      {"Title",
+       "x\r\nx\r\n 1 \r\n 0 \r\n",
+       {},
+       2,
+       "quillon: standard input and output are not a terminal; run it in a terminal, or use "
+       "--display=headless\n"},
+  };
+  for (const auto& c : cases) {
+    test::ScratchDir dir;
+    if (c.disk_inf != nullptr && std::string(c.disk_inf) == "/") {
+      fs::create_directory(dir / "DISK.INF");
+    } else if (c.disk_inf != nullptr) {
+      dir.Write("DISK.INF", c.disk_inf);
+    }
+    const test::ChildResult r = RunQuillon(c.args, dir.path(), no_display, (dir / "out").string());
+    EXPECT_EQ(r.Status(), c.status) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err, c.err) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace quillon
