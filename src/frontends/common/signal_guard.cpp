@@ -57,10 +57,10 @@ struct sigaction g_old[NSIG];
 // The terminal whose foreground decides whether it may still be written to,
 // and the program's own descriptor on it that goes quiet when a signal ends
 // the run from the background; -1: none.
-int g_tty_fd = -1;
-int g_quiet_fd = -1;
+volatile sig_atomic_t g_tty_fd = -1;
+volatile sig_atomic_t g_quiet_fd = -1;
 std::atomic<int> g_silenced{0};
-bool g_job_signals_changed = false;
+volatile sig_atomic_t g_job_signals_changed = 0;
 
 // Whether another process group has the terminal, of which this process
 // is in the background (async-signal-safe). A terminal that is not the
@@ -84,11 +84,12 @@ void SilenceFromBackground() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGTTOU, &ignore, nullptr);
   sigaction(SIGTTIN, &ignore, nullptr);
-  g_job_signals_changed = true;
-  if (g_quiet_fd < 0) return;
+  g_job_signals_changed = 1;
+  const int quiet = g_quiet_fd;
+  if (quiet < 0) return;
   const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
   if (null_fd < 0) return;
-  dup3(null_fd, g_quiet_fd, O_CLOEXEC);
+  dup3(null_fd, quiet, O_CLOEXEC);
   close(null_fd);
 }
 
@@ -193,11 +194,12 @@ SignalGuard::SignalGuard(Signals signals) : signals_(signals) {
 
 SignalGuard::~SignalGuard() {
   ClearCrashRestore();
-  g_tty_fd = g_quiet_fd = -1;
+  g_tty_fd = -1;
+  g_quiet_fd = -1;
   if (g_job_signals_changed) {
     sigaction(SIGTTOU, &g_old[SIGTTOU], nullptr);
     sigaction(SIGTTIN, &g_old[SIGTTIN], nullptr);
-    g_job_signals_changed = false;
+    g_job_signals_changed = 0;
   }
   for (int sig : kTerminateSignals) sigaction(sig, &g_old[sig], nullptr);
   if (signals_ == Signals::kTerminal) {
@@ -225,7 +227,9 @@ SignalGuard::Pending SignalGuard::Take() {
   }
   Pending p;
   p.terminate = g_terminate.exchange(0);
-  if (p.terminate != 0) g_ending.store(p.terminate);
+  // On the terminal the run is a job of its shell, which is told how it
+  // ended by the signal itself; a window's run exits with 128 + N.
+  if (p.terminate != 0 && signals_ == Signals::kTerminal) g_ending.store(p.terminate);
   p.suspend = g_suspend.exchange(0) != 0;
   p.resumed = g_resumed.exchange(0) != 0;
   p.resized = g_resized.exchange(0) != 0;

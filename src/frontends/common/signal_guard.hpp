@@ -71,9 +71,10 @@ class SignalGuard {
   Signals signals_;
 };
 
-// The SIGINT, SIGTERM or SIGHUP that a guard's Take() handed on (the run
-// ends by it), or 0; kept after the guard is gone, so that the program can
-// end by the same signal once it has put everything away.
+// The SIGINT, SIGTERM or SIGHUP that a kTerminal guard's Take() handed on
+// (the run ends by it), or 0; kept after the guard is gone, so that the
+// program can end by the same signal once it has put everything away, as
+// the shell whose job it is expects.
 int EndingSignal();
 
 }  // namespace quillon::frontends

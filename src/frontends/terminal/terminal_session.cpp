@@ -34,6 +34,8 @@ TerminalSession::~TerminalSession() {
   // Also where the terminal was opened but never taken.
   frontends::ReleaseHostMessages();
   if (screen_ != nullptr) delscreen(screen_);
+  // Its descriptor is about to close (and its number to be free for reuse).
+  if (signals_) signals_->WatchForeground(-1, -1);
   if (out_ != nullptr) std::fclose(out_);
   if (in_ != nullptr) std::fclose(in_);
   signals_.reset();
