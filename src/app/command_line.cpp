@@ -241,10 +241,6 @@ std::string WrapHelp(std::string names, const std::string& help) {
 
 }  // namespace
 
-const char* TryHelp() {
-  return kTry;
-}
-
 CommandLine ParseCommandLine(int argc, char** argv, std::FILE* err) {
   CommandLine c;
   std::vector<option> longs;

@@ -40,9 +40,6 @@ struct OptionInfo {
 };
 std::vector<OptionInfo> OptionTable();
 
-// The line that ends every usage error.
-const char* TryHelp();
-
 // The help text and the version text.
 std::string HelpText();
 std::string VersionText();
