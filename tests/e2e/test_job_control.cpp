@@ -23,6 +23,7 @@ enum class Step {
   kCtrlZ,        // Ctrl+Z once the program's screen is up; the shell says "Stopped"
   kNotePid,      // the job's pid, from the shell (jobs -p)
   kWaitStopped,  // until the job is stopped (it has met the terminal from the background)
+  kCtrlC,        // Ctrl+C once the program's screen is up again: it ends, status 130
 };
 struct Action {
   Step step;
@@ -117,6 +118,13 @@ TEST_P(JobControl, EndsWithoutStoppingAgain) {
             << p.Describe();
         ASSERT_TRUE(next_prompt()) << p.Describe();
         break;
+      case Step::kCtrlC:
+        ASSERT_TRUE(p.WaitUntil([&] { return p.screen().alt_screen(); }, kDeadline,
+                                "the program's screen again"))
+            << p.Describe();
+        p.Send("\x03");
+        ASSERT_TRUE(next_prompt()) << p.Describe();
+        break;
       case Step::kNotePid:
         p.Send("echo \"pid=$(jobs -p %1)\"\r");
         ASSERT_TRUE(next_prompt()) << p.Describe();
@@ -185,7 +193,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {kType, "bg"},
                  {kWaitStopped},
                  {kType, "kill %1"}},
-                "Terminated"}),
+                "Terminated"},
+        // As with less: stopped again on its way to the screen in the
+        // background, then back on it in the foreground.
+        JobCase{"StoppedBackgroundForeground",
+                {{kType, "Q", false},
+                 {kCtrlZ},
+                 {kNotePid},
+                 {kType, "bg"},
+                 {kWaitStopped},
+                 {kType, "fg", false},
+                 {kCtrlC}},
+                "end 130"}),
     [](const ::testing::TestParamInfo<JobCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
