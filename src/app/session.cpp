@@ -1,6 +1,7 @@
 #include "app/session.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -154,6 +155,8 @@ std::string Session::NoScreenMessage(const NoScreen& n) {
   if (fd < 0) {
     why = std::strerror(errno);
   } else {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) why = std::strerror(EISDIR);
     ::close(fd);
     if (number == pc::err::kInputPastEnd) why = "fewer items than a configuration has";
   }

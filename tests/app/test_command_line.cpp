@@ -275,7 +275,7 @@ TEST(CommandLineBinary, WithNoScreenARunNamesWhatItHadToShow) {
        "/",
        {"--display=terminal", "Hd"},
        2,
-       "quillon: 'DISK.INF': cannot be read (run-time error 75)" + needs},
+       "quillon: 'DISK.INF': Is a directory (run-time error 75)" + needs},
       {"Good", "x\r\nx\r\n 1 \r\n 0 \r\n", {"HD"}, 0, ""},
       {"Title",
        "x\r\nx\r\n 1 \r\n 0 \r\n",
