@@ -1,6 +1,7 @@
 #include "app/command_line.hpp"
 
 #include <getopt.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cstring>
@@ -63,9 +64,17 @@ constexpr NamedValue<GraphicsChoice> kGraphicsNames[] = {
 constexpr NamedValue<bool> kScalingNames[] = {{"fit", false}, {"integer", true}};
 
 const OptionSpec kOptions[] = {
-    {"directory", 'C', "DIR", "run in the package directory DIR (as cd DIR would)", nullptr,
+    {"directory", 'C', "DIR",
+     "run in the package directory DIR; a relative DIR goes on from an earlier -C", nullptr,
      [](CommandLine& c, const char* v, std::size_t, std::FILE*) {
-       c.directory = v;
+       // As git, make and tar take it: each -C from where the one before
+       // went.
+       if (c.directory.empty() || v[0] == '/') {
+         c.directory = v;
+       } else if (v[0] != '\0') {
+         if (c.directory.back() != '/') c.directory += '/';
+         c.directory += v;
+       }
        return true;
      }},
     {"demo", 0, nullptr, "run the demo package (a copy of it in the user's data folder)", nullptr,
@@ -185,9 +194,13 @@ bool ApplyOption(const OptionSpec& o, CommandLine& c, const char* value, std::FI
   std::size_t choice = 0;
   if (o.choices != nullptr) {
     const std::vector<std::string> names = o.choices();
-    const auto it = std::find(names.begin(), names.end(), value);
+    // A name in any letter case ("UTF-8", the locale's own spelling).
+    const auto it = std::find_if(names.begin(), names.end(), [value](const std::string& n) {
+      return strcasecmp(n.c_str(), value) == 0;
+    });
     if (it == names.end()) return InvalidValue(err, o.name, value, JoinAlternatives(names));
     choice = static_cast<std::size_t>(it - names.begin());
+    return o.apply(c, it->c_str(), choice, err);
   }
   return o.apply(c, value, choice, err);
 }
@@ -198,6 +211,40 @@ constexpr int kLongOnly = 256;
 int Code(std::size_t i) {
   const OptionSpec& o = kOptions[i];
   return o.short_name != 0 ? o.short_name : kLongOnly + static_cast<int>(i);
+}
+
+// The help's width, and where an option's text begins.
+constexpr std::size_t kHelpWidth = 80;
+constexpr std::size_t kHelpColumn = 28;
+
+// An option's line of the help: its names, then its text from kHelpColumn
+// (on a line of its own when the names reach it), broken between words
+// before kHelpWidth.
+std::string WrapHelp(std::string names, const std::string& help) {
+  std::string text;
+  if (names.size() + 2 > kHelpColumn) {
+    text = names + "\n";
+    names.clear();
+  }
+  std::string line = names;
+  line.resize(kHelpColumn, ' ');
+  bool empty = true;
+  std::size_t at = 0;
+  while (at < help.size()) {
+    std::size_t end = help.find(' ', at);
+    if (end == std::string::npos) end = help.size();
+    const std::string_view word(help.data() + at, end - at);
+    if (!empty && line.size() + 1 + word.size() >= kHelpWidth) {
+      text += line + "\n";
+      line.assign(kHelpColumn, ' ');
+      empty = true;
+    }
+    if (!empty) line += ' ';
+    line += word;
+    empty = false;
+    at = end + 1;
+  }
+  return text + line + "\n";
 }
 
 }  // namespace
@@ -234,6 +281,10 @@ CommandLine ParseCommandLine(int argc, char** argv, std::FILE* err) {
     for (std::size_t i = 0; i < std::size(kOptions); ++i) {
       if (Code(i) == code) ok = ApplyOption(kOptions[i], c, optarg, err);
     }
+    // --help and --version act as soon as they are read: the first of them
+    // wins, and nothing after it is looked at (nor any error there).
+    if (c.action == CommandLine::Action::kHelp || c.action == CommandLine::Action::kVersion)
+      return c;
     if (!ok) {
       if (err) std::fputs(kTry, err);
       c.action = CommandLine::Action::kUsageError;
@@ -243,6 +294,11 @@ CommandLine ParseCommandLine(int argc, char** argv, std::FILE* err) {
   for (int i = optind; i < n; ++i) {
     if (!c.options.command_tail.empty()) c.options.command_tail += ' ';
     c.options.command_tail += args[static_cast<std::size_t>(i)];
+  }
+  if (c.demo && !c.directory.empty()) {
+    if (err)
+      std::fprintf(err, "quillon: --demo and --directory name two packages; give one\n%s", kTry);
+    c.action = CommandLine::Action::kUsageError;
   }
   return c;
 }
@@ -261,8 +317,7 @@ std::string HelpText() {
       line += '=';
       line += o.value;
     }
-    line.resize(std::max<std::size_t>(line.size() + 2, 28), ' ');
-    text += line + o.help + "\n";
+    text += WrapHelp(line, o.help);
   }
   text +=
       "\n"

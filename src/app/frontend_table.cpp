@@ -65,7 +65,7 @@ std::unique_ptr<pc::FrontEnd> Terminal(pc::Machine&, pc::VirtualClock*,
   // Fine for a run that draws nothing ("HD"); anything else needs a terminal.
   return std::make_unique<LazyFrontEnd>(
       [](pc::Machine&) -> std::unique_ptr<pc::FrontEnd> {
-        Refuse("standard input and output are not a terminal");
+        throw NoScreen{"standard input and output are not a terminal"};
       },
       LazyFrontEnd::PointerBeforeOpen::kNone);
 }

@@ -1,4 +1,5 @@
 // quillon: the command line, then the session.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include "app/demo.hpp"
 #include "app/frontend_table.hpp"
 #include "app/session.hpp"
+#include "frontends/common/signal_guard.hpp"
 #include "frontends/headless/script.hpp"
 #include "pc/exit_status.hpp"
 
@@ -48,6 +50,25 @@ std::string Absolute(const std::string& path) {
   static constexpr char kMessage[] = "quillon: out of memory\n";
   [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
   ::_exit(exit_status::kUsage);
+}
+
+// A run that a signal ended, once everything is put away, ends by that
+// signal itself, as the shell expects of a job it killed (its status is
+// 128 + the signal there; job control says "Terminated", "Hangup", ...).
+int EndAs(int status) {
+  const int sig = quillon::frontends::EndingSignal();
+  if (sig == 0 || status != exit_status::Signal(sig)) return status;
+  std::fflush(nullptr);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+  return status;  // where the signal does not end the process after all
 }
 
 }  // namespace
@@ -89,10 +110,6 @@ int main(int argc, char** argv) try {
     if (!path->empty()) *path = Absolute(*path);
   }
   if (c.demo) {
-    if (!c.directory.empty()) {
-      std::fputs("quillon: --demo and --directory name two packages; give one\n", stderr);
-      return exit_status::kUsage;
-    }
     std::string error;
     const std::optional<std::string> demo = quillon::PrepareDemo(error);
     if (!demo) {
@@ -107,13 +124,15 @@ int main(int argc, char** argv) try {
     return exit_status::kUsage;
   }
   std::set_new_handler(nullptr);
+  int status = 0;
   try {
     quillon::Session session(std::move(o), quillon::FrontEndKinds());
-    return session.Run();
+    status = session.Run();
   } catch (const quillon::SessionError& e) {
     std::fprintf(stderr, "quillon: %s\n", e.what());
     return e.status();
   }
+  return EndAs(status);
 } catch (const std::bad_alloc&) {
   std::fputs("quillon: out of memory\n", stderr);
   return exit_status::kUsage;

@@ -1,8 +1,12 @@
 #include "app/session.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <variant>
@@ -13,6 +17,8 @@
 #include "pc/exit_status.hpp"
 #include "pc/program_loader.hpp"
 #include "program/main_flow.hpp"
+#include "screens/config_files.hpp"
+#include "screens/config_record.hpp"
 
 namespace quillon {
 namespace {
@@ -22,7 +28,7 @@ namespace fs = std::filesystem;
 const FrontEndKind& ChooseKind(const std::string& name, std::span<const FrontEndKind> kinds) {
   if (!name.empty()) {
     const FrontEndKind* kind = FindKind(kinds, name);
-    if (kind == nullptr) throw SessionError("unknown display \"" + name + "\"");
+    if (kind == nullptr) throw SessionError("unknown display '" + name + "'");
     if (!kind->can_run()) throw SessionError(kind->cannot_run);
     return *kind;
   }
@@ -148,6 +154,9 @@ int Session::Run() {
     output_message = e.message;
   } catch (const pc::BreakRequest& b) {
     status = b.status;
+  } catch (const NoScreen& n) {
+    std::fprintf(stderr, "quillon: %s\n", NoScreenMessage(n).c_str());
+    status = pc::exit_status::kUsage;
   } catch (const FatalError& e) {
     fatal = e.number;
     status = pc::exit_status::kErrorScreen;
@@ -174,6 +183,41 @@ int Session::Run() {
     }
   }
   return status;
+}
+
+std::string Session::NoScreenMessage(const NoScreen& n) {
+  const std::string hint = n.why + "; run it in a terminal, or use --display=headless";
+  // An "HD" run shows nothing but the error screen of an error in reading
+  // DISK.INF, its only work: that error is the cause. It is read again,
+  // with nothing to show it on, to learn which error it was.
+  if (!IsHdCommand(runtime_->CommandTail())) return hint;
+  pc::NullFrontEnd none;
+  machine_->SetFrontEnd(&none);
+  int number = 0;
+  try {
+    runtime_->CloseQuietly(kConfigFileNumber);
+    LoadConfig(*program_);
+  } catch (const pc::RuntimeError& e) {
+    number = e.number();
+  } catch (const std::bad_alloc&) {
+    number = pc::err::kOutOfMemory;
+  }
+  runtime_->CloseQuietly(kConfigFileNumber);
+  machine_->SetFrontEnd(wait_watch_ ? static_cast<pc::FrontEnd*>(wait_watch_.get())
+                                    : frontend_.get());
+  if (number == 0) return hint;  // read well this time
+  std::string why = "cannot be read";
+  const int fd = ::open(kDiskInfName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+  } else {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) why = std::strerror(EISDIR);
+    ::close(fd);
+    if (number == pc::err::kInputPastEnd) why = "fewer items than a configuration has";
+  }
+  return std::string("'") + kDiskInfName + "': " + why + " (run-time error " +
+         std::to_string(number) + "); the error screen needs a terminal or a window";
 }
 
 }  // namespace quillon

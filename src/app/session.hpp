@@ -71,6 +71,13 @@ class SessionError : public std::runtime_error {
   int status_;
 };
 
+// Thrown by a front end that is asked to show something where it cannot
+// (standard input and output are no terminal, and there is no display):
+// the session ends the run naming the cause, status 2.
+struct NoScreen {
+  std::string why;
+};
+
 class Session {
  public:
   // kinds: the front ends to choose from (FrontEndKinds() for all).
@@ -97,6 +104,9 @@ class Session {
   const FrontEndKind& kind() const { return *kind_; }
 
  private:
+  // The message for a run that had to show something and could not.
+  std::string NoScreenMessage(const NoScreen& n);
+
   SessionOptions options_;
   const FrontEndKind* kind_ = nullptr;
   std::unique_ptr<pc::Clock> clock_;

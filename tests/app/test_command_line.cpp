@@ -62,6 +62,27 @@ TEST(CommandLine, ParsesOptionsAsGnuToolsDo) {
       {{"--script"}, Action::kUsageError, "", "", "", ""},
       {{"--display=none"}, Action::kUsageError, "", "", "", ""},
       {{"--no-sound=1"}, Action::kUsageError, "", "", "", ""},
+      // --help and --version act when read: the first wins, and what comes
+      // after it is not looked at; an error before it still counts.
+      {{"-hV"}, Action::kHelp, "", "", "", ""},
+      {{"-Vh"}, Action::kVersion, "", "", "", ""},
+      {{"--version", "--help"}, Action::kVersion, "", "", "", ""},
+      {{"--help", "--display=foo"}, Action::kHelp, "", "", "", ""},
+      {{"-V", "--bogus", "-C"}, Action::kVersion, "", "", "", ""},
+      {{"--bogus", "--help"}, Action::kUsageError, "", "", "", ""},
+      // -C goes on from the -C before, as git, make and tar take it.
+      {{"-C", "/usr/share", "-C", "quillon/demo"},
+       Action::kRun,
+       "",
+       "",
+       "",
+       "/usr/share/quillon/demo"},
+      {{"-Ca/", "-Cb", "--dir=c"}, Action::kRun, "", "", "", "a/b/c"},
+      {{"-C", "a", "-C", "/b"}, Action::kRun, "", "", "", "/b"},
+      {{"--demo", "-C", "pkg"}, Action::kUsageError, "", "", "", ""},
+      // A value that is a name, in any letter case; kept as the name.
+      {{"--display=TERMINAL"}, Action::kRun, "", "terminal", "", ""},
+      {{"--disp", "Headless"}, Action::kRun, "", "headless", "", ""},
   };
   for (const ParseCase& c : cases) {
     const std::string label = ::testing::PrintToString(c.args);
@@ -76,6 +97,10 @@ TEST(CommandLine, ParsesOptionsAsGnuToolsDo) {
   EXPECT_EQ(Parse({"--graphics", "kitty"}).options.graphics, GraphicsChoice::kKitty);
   EXPECT_EQ(Parse({}).options.graphics, GraphicsChoice::kAuto);
   EXPECT_EQ(Parse({"--graphics=pixels"}).action, Action::kUsageError);
+  EXPECT_EQ(Parse({"--graphics=Sixel"}).options.graphics, GraphicsChoice::kSixel);
+  EXPECT_EQ(Parse({"--charset=UTF-8"}).options.charset, Charset::kUtf8);
+  EXPECT_EQ(Parse({"--charset", "ASCII"}).options.charset, Charset::kAscii);
+  EXPECT_TRUE(Parse({"--scaling=INTEGER"}).options.window.integer_scaling);
 }
 
 TEST(CommandLine, HelpNamesEveryOptionAndWhereToReportBugs) {
@@ -87,6 +112,12 @@ TEST(CommandLine, HelpNamesEveryOptionAndWhereToReportBugs) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_NE(help.find("Report bugs to: "), std::string::npos);
+  // Within 80 columns, as a terminal shows it.
+  std::size_t line_start = 0;
+  for (std::size_t end; (end = help.find('\n', line_start)) != std::string::npos;
+       line_start = end + 1) {
+    EXPECT_LE(end - line_start, 80u) << help.substr(line_start, end - line_start);
+  }
   EXPECT_EQ(help.back(), '\n');
   EXPECT_EQ(VersionText().rfind("quillon " QUILLON_VERSION "\nCopyright (C) ", 0), 0u);
   EXPECT_NE(VersionText().find("License MIT"), std::string::npos);
@@ -132,6 +163,16 @@ TEST(CommandLineBinary, HelpVersionAndUsageStatuses) {
             "quillon: invalid argument 'paper' for '--display'\n"
             "Valid arguments are: window, terminal or headless\n"
             "Try 'quillon --help' for more information.\n");
+  test::ChildResult both = RunQuillon({"--demo", "-C", "pkg"}, kDemo);
+  EXPECT_EQ(both.Status(), 2);
+  EXPECT_EQ(both.err,
+            "quillon: --demo and --directory name two packages; give one\n"
+            "Try 'quillon --help' for more information.\n");
+  // The help wins over an error after it.
+  test::ChildResult help_first = RunQuillon({"--help", "--display=foo"}, kDemo);
+  EXPECT_EQ(help_first.Status(), 0) << help_first.err;
+  EXPECT_EQ(help_first.out, HelpText());
+  EXPECT_EQ(help_first.err, "");
 }
 
 // A small package of the demo's with a script that ends on the menu: the
@@ -202,6 +243,56 @@ TEST(CommandLineBinary, DisplaysThatCannotOpenEndAtOnceNamingThem) {
     EXPECT_EQ(r.err.find("SDL_"), std::string::npos) << r.err;
     // An "HD" run needs no display at all.
     EXPECT_EQ(RunQuillon({"HD"}, kDemo, c.env).Status(), 0) << c.named;
+  }
+}
+
+// Where neither a terminal nor a window can be had (standard input from
+// /dev/null, output to a file, no display), a run that has to show something
+// ends with status 2 naming the cause: for "HD", the error in reading
+// DISK.INF that its error screen would have shown.
+TEST(CommandLineBinary, WithNoScreenARunNamesWhatItHadToShow) {
+  const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  const std::string needs = "; the error screen needs a terminal or a window\n";
+  const struct {
+    const char* name;
+    const char* disk_inf;  // nullptr: none; "/": a directory in its place
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"Missing",
+       nullptr,
+       {"HD"},
+       2,
+       "quillon: 'DISK.INF': No such file or directory (run-time error 53)" + needs},
+      {"Short",
+       "x\r\n 1 \r\n",
+       {"hd"},
+       2,
+       "quillon: 'DISK.INF': fewer items than a configuration has (run-time error 62)" + needs},
+      {"Directory",
+       "/",
+       {"--display=terminal", "Hd"},
+       2,
+       "quillon: 'DISK.INF': Is a directory (run-time error 75)" + needs},
+      {"Good", "x\r\nx\r\n 1 \r\n 0 \r\n", {"HD"}, 0, ""},
+      {"Title",
+       "x\r\nx\r\n 1 \r\n 0 \r\n",
+       {},
+       2,
+       "quillon: standard input and output are not a terminal; run it in a terminal, or use "
+       "--display=headless\n"},
+  };
+  for (const auto& c : cases) {
+    test::ScratchDir dir;
+    if (c.disk_inf != nullptr && std::string(c.disk_inf) == "/") {
+      fs::create_directory(dir / "DISK.INF");
+    } else if (c.disk_inf != nullptr) {
+      dir.Write("DISK.INF", c.disk_inf);
+    }
+    const test::ChildResult r = RunQuillon(c.args, dir.path(), no_display, (dir / "out").string());
+    EXPECT_EQ(r.Status(), c.status) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err, c.err) << c.name;
   }
 }
 

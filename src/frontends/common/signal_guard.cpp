@@ -37,6 +37,8 @@ std::atomic<int> g_terminate{0};
 std::atomic<int> g_suspend{0};
 std::atomic<int> g_resumed{0};
 std::atomic<int> g_resized{0};
+// The terminating signal that a Take() handed on: the run ends by it.
+std::atomic<int> g_ending{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 int g_pipe[2] = {-1, -1};
 bool g_guarded = false;
@@ -51,6 +53,45 @@ char g_restore_bytes[512];
 std::size_t g_restore_length = 0;
 
 struct sigaction g_old[NSIG];
+
+// The terminal whose foreground decides whether it may still be written to,
+// and the program's own descriptor on it that goes quiet when a signal ends
+// the run from the background; -1: none.
+volatile sig_atomic_t g_tty_fd = -1;
+volatile sig_atomic_t g_quiet_fd = -1;
+std::atomic<int> g_silenced{0};
+volatile sig_atomic_t g_job_signals_changed = 0;
+
+// Whether another process group has the terminal, of which this process
+// is in the background (async-signal-safe). A terminal that is not the
+// controlling one (or no longer is: it has gone) has no background: nothing
+// there stops the process.
+bool InBackground(int fd) {
+  const pid_t foreground = fd >= 0 ? tcgetpgrp(fd) : -1;
+  return foreground > 0 && foreground != getpgrp();
+}
+
+// From the background, a run that is ending writes nothing more to the
+// terminal (another job has it, with its own modes and screen) and never
+// stops for it again: the output and mode calls on the quiet descriptor go
+// to /dev/null, and SIGTTOU and SIGTTIN are ignored (only async-signal-safe
+// calls here).
+void SilenceFromBackground() {
+  if (!InBackground(g_tty_fd) || g_silenced.load() != 0) return;
+  g_silenced.store(1);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGTTOU, &ignore, nullptr);
+  sigaction(SIGTTIN, &ignore, nullptr);
+  g_job_signals_changed = 1;
+  const int quiet = g_quiet_fd;
+  if (quiet < 0) return;
+  const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null_fd < 0) return;
+  dup3(null_fd, quiet, O_CLOEXEC);
+  close(null_fd);
+}
 
 void Wake() {
   if (g_pipe[1] < 0) return;
@@ -68,14 +109,20 @@ void OnNote(int sig) {
 }
 
 void OnTerminate(int sig) {
+  const int saved = errno;
   int none = 0;
   g_terminate.compare_exchange_strong(none, sig);
+  SilenceFromBackground();
+  errno = saved;
   Wake();
 }
 
 void RestoreTerminalNow() {
   if (!g_restore_armed) return;
   g_restore_armed = 0;
+  // From the background the terminal is another job's: nothing to put back,
+  // and a write or a mode change there would stop the process here.
+  if (InBackground(g_restore_fd)) return;
   std::size_t done = 0;
   while (done < g_restore_length) {
     const ssize_t n = write(g_restore_fd, g_restore_bytes + done, g_restore_length - done);
@@ -115,6 +162,9 @@ SignalGuard::SignalGuard(Signals signals) : signals_(signals) {
   if (signals_ == Signals::kTerminal && pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
     throw std::runtime_error("pipe2 failed");
   g_guarded = true;
+  g_silenced.store(0);
+  sigaction(SIGTTOU, nullptr, &g_old[SIGTTOU]);
+  sigaction(SIGTTIN, nullptr, &g_old[SIGTTIN]);
   g_terminate.store(0);
   g_suspend.store(0);
   g_resumed.store(0);
@@ -144,6 +194,13 @@ SignalGuard::SignalGuard(Signals signals) : signals_(signals) {
 
 SignalGuard::~SignalGuard() {
   ClearCrashRestore();
+  g_tty_fd = -1;
+  g_quiet_fd = -1;
+  if (g_job_signals_changed) {
+    sigaction(SIGTTOU, &g_old[SIGTTOU], nullptr);
+    sigaction(SIGTTIN, &g_old[SIGTTIN], nullptr);
+    g_job_signals_changed = 0;
+  }
   for (int sig : kTerminateSignals) sigaction(sig, &g_old[sig], nullptr);
   if (signals_ == Signals::kTerminal) {
     for (int sig : kNoteSignals) sigaction(sig, &g_old[sig], nullptr);
@@ -170,6 +227,9 @@ SignalGuard::Pending SignalGuard::Take() {
   }
   Pending p;
   p.terminate = g_terminate.exchange(0);
+  // On the terminal the run is a job of its shell, which is told how it
+  // ended by the signal itself; a window's run exits with 128 + N.
+  if (p.terminate != 0 && signals_ == Signals::kTerminal) g_ending.store(p.terminate);
   p.suspend = g_suspend.exchange(0) != 0;
   p.resumed = g_resumed.exchange(0) != 0;
   p.resized = g_resized.exchange(0) != 0;
@@ -191,6 +251,19 @@ void SignalGuard::SetCrashRestore(int tty_fd, const termios& saved, const std::s
 
 void SignalGuard::ClearCrashRestore() {
   g_restore_armed = 0;
+}
+
+void SignalGuard::WatchForeground(int tty_fd, int quiet_fd) {
+  g_tty_fd = tty_fd;
+  g_quiet_fd = quiet_fd;
+}
+
+bool SignalGuard::Silenced() const {
+  return g_silenced.load() != 0;
+}
+
+int EndingSignal() {
+  return g_ending.load();
 }
 
 }  // namespace quillon::frontends

@@ -56,8 +56,25 @@ class SignalGuard {
   void SetCrashRestore(int tty_fd, const termios& saved, const std::string& bytes);
   void ClearCrashRestore();
 
+  // Job control: the terminal tty_fd is watched for who has it. A SIGINT,
+  // SIGTERM or SIGHUP that comes while another process group has it (the
+  // run is in the background of its controlling terminal, stopped or not)
+  // makes the run give nothing back there: quiet_fd (the program's own
+  // descriptor for output and modes on it, or -1) is turned to /dev/null,
+  // and SIGTTOU and SIGTTIN are ignored, so that the run ends instead of
+  // stopping again. Only a kTerminal guard watches.
+  void WatchForeground(int tty_fd, int quiet_fd);
+  // True once that has happened: nothing is to go to the terminal.
+  bool Silenced() const;
+
  private:
   Signals signals_;
 };
+
+// The SIGINT, SIGTERM or SIGHUP that a kTerminal guard's Take() handed on
+// (the run ends by it), or 0; kept after the guard is gone, so that the
+// program can end by the same signal once it has put everything away, as
+// the shell whose job it is expects.
+int EndingSignal();
 
 }  // namespace quillon::frontends

@@ -34,6 +34,8 @@ TerminalSession::~TerminalSession() {
   // Also where the terminal was opened but never taken.
   frontends::ReleaseHostMessages();
   if (screen_ != nullptr) delscreen(screen_);
+  // Its descriptor is about to close (and its number to be free for reuse).
+  if (signals_) signals_->WatchForeground(-1, -1);
   if (out_ != nullptr) std::fclose(out_);
   if (in_ != nullptr) std::fclose(in_);
   signals_.reset();
@@ -48,13 +50,26 @@ void TerminalSession::Open(const std::string& term) {
   signals_ = std::make_unique<frontends::SignalGuard>(frontends::SignalGuard::Signals::kTerminal);
   out_ = StreamOnCopy(out_fd_, "w");
   in_ = StreamOnCopy(in_fd_, "r");
+  // ncurses writes and sets the modes through out_: that is what goes quiet
+  // when a signal ends the run from the background.
+  signals_->WatchForeground(tty_fd_, out_ != nullptr ? fileno(out_) : -1);
   if (out_ != nullptr && in_ != nullptr) {
     screen_ = newterm(term.empty() ? nullptr : term.c_str(), out_, in_);
   }
   if (screen_ == nullptr) {
     frontends::ReleaseHostMessages();
-    frontends::HostMessage("cannot use the terminal (type \"" + term + "\")");
+    // Ended by a signal while ncurses started (stopped in the background,
+    // say): that is the end, not the terminal.
+    if (const int sig = signals_->Take().terminate; sig != 0)
+      throw pc::BreakRequest{pc::exit_status::Signal(sig)};
+    frontends::HostMessage("cannot use the terminal (type '" + term + "')");
     throw pc::BreakRequest{pc::exit_status::kUsage};
+  }
+  // Ended from the background while ncurses started (stopped there, say):
+  // nothing of the terminal is the program's, nothing goes to it.
+  if (signals_->Silenced()) {
+    if (const int sig = signals_->Take().terminate; sig != 0)
+      throw pc::BreakRequest{pc::exit_status::Signal(sig)};
   }
   set_term(screen_);
   raw();
@@ -180,6 +195,7 @@ TerminalSession::Wake TerminalSession::Block(int timeout_ms) {
 }
 
 void TerminalSession::WriteRaw(const std::string& bytes) {
+  if (signals_ && signals_->Silenced()) return;  // the terminal is another job's now
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(out_fd_, bytes.data() + done, bytes.size() - done);
