@@ -74,8 +74,9 @@ void Fill(void* user, Uint8* bytes, int len) {
 }
 
 // The opener thread: opens the device when a tone wants it, closes it after
-// kKeptOpenClose (the title) or kIdleClose (after it) without one, and all SDL audio calls but the
-// callback happen here, so that no wait for the sound server holds up the program.
+// kKeptOpenClose (the title) or kIdleClose (after it) without one, and all
+// SDL audio calls but the callback happen here, so that no wait for the
+// sound server holds up the program.
 void Run(std::shared_ptr<Shared> shared) {
   Shared& s = *shared;
   SDL_AudioDeviceID device = 0;
