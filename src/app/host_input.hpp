@@ -56,6 +56,9 @@ class SpeakerOutputs final : public pc::SpeakerSink {
       if (!wav_->error().empty()) throw OutputFailure(wav_->path(), wav_->error());
     }
   }
+  void KeepOpen(bool keep) override {
+    if (device_) device_->KeepOpen(keep);
+  }
   // Muting silences the device only: the WAV file keeps the program's sound.
   bool muted() const { return muted_; }
   void SetMuted(bool muted) { muted_ = muted; }

@@ -32,6 +32,11 @@ class SpeakerSink {
   // now) for the given time; the call returns at once. Timing is kept by the
   // caller on the machine clock; the sink places the tone at its start.
   virtual void Tone(double frequency_hz, Nanos start, Nanos duration) = 0;
+  // Whether notes with long rests between them are to come (true from the
+  // start: the title, typed in graphics mode), so that a sound device stays
+  // open through those rests, or not (a text screen is up), so that it
+  // closes soon after the last note. Nothing the sink plays changes.
+  virtual void KeepOpen(bool keep) { static_cast<void>(keep); }
 };
 
 }  // namespace quillon::pc

@@ -98,6 +98,9 @@ void Runtime::Screen(int mode) {
     m_.video.SetMode(mode);
     if (mode == pc::kGraphicsMode) fg_ = 7, bg_ = 0;
   }
+  // The title types in graphics mode, with long rests; a text screen is
+  // the menu or a dialog.
+  if (m_.speaker()) m_.speaker()->KeepOpen(mode == pc::kGraphicsMode);
 }
 
 void Runtime::Color(int foreground, int background) {

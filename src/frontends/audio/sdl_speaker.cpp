@@ -74,8 +74,9 @@ void Fill(void* user, Uint8* bytes, int len) {
 }
 
 // The opener thread: opens the device when a tone wants it, closes it after
-// kIdleClose without one, and all SDL audio calls but the callback happen
-// here, so that no wait for the sound server holds up the program.
+// kKeptOpenClose (the title) or kIdleClose (after it) without one, and all
+// SDL audio calls but the callback happen here, so that no wait for the
+// sound server holds up the program.
 void Run(std::shared_ptr<Shared> shared) {
   Shared& s = *shared;
   SDL_AudioDeviceID device = 0;
@@ -110,8 +111,9 @@ void Run(std::shared_ptr<Shared> shared) {
       }
       s.open = true;
       if (s.stop) break;
-      // Open, it stays so for kIdleClose at least: the title's first note
-      // follows the start a second later and finds the stream running.
+      // Open, it stays so for kKeptOpenClose at least while it is kept
+      // open: the title's first note follows the start a second later and
+      // finds the stream running.
       s.queue.Restart(s.clock.Now());
       lock.unlock();
       SDL_PauseAudioDevice(device, 0);
@@ -182,6 +184,12 @@ class SdlSpeaker final : public pc::SpeakerSink {
       s.want_open = true;
       s.wake.notify_all();
     }
+  }
+  void KeepOpen(bool keep) override {
+    Shared& s = *shared_;
+    const std::lock_guard lock(s.mutex);
+    s.queue.KeepOpen(keep, s.clock.Now());
+    s.wake.notify_all();  // the opener's wait for the close is shorter now
   }
 
  private:

@@ -4,8 +4,9 @@
 //
 // The device is asked for at the start, in the background, so a slow or
 // stopped sound server holds up nothing and the stream runs before the
-// title's first note; it is closed after kIdleClose without notes, so an
-// idle program costs the sound server nothing; the next note opens it
+// title's first note; it stays open through the title's rests, and once the
+// title is over (KeepOpen) it is closed kIdleClose after the last note, so
+// an idle program costs the sound server nothing; the next note opens it
 // again. Each tone starts at the sample of its start time on the machine
 // clock, whatever the device's buffer size (speaker_queue.hpp).
 #pragma once

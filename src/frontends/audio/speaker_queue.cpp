@@ -36,6 +36,13 @@ void SpeakerQueue::Stop() {
   for (Tone& t : tones_) t.first = -1;
 }
 
+void SpeakerQueue::KeepOpen(bool keep, pc::Nanos now) {
+  // The shorter wait counts from the moment it applies: a menu that comes
+  // up after the title's last note keeps the stream for a second more.
+  if (keep_open_ && !keep) quiet_from_ = std::max(quiet_from_, now);
+  keep_open_ = keep;
+}
+
 pc::Nanos SpeakerQueue::stream_time() const {
   return base_ + Time(position_);
 }

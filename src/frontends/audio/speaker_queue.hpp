@@ -25,10 +25,14 @@ inline constexpr pc::Nanos kLead = 50'000'000;
 // dropped, so that sound never lags the picture by more.
 inline constexpr pc::Nanos kStale = 2 * pc::kNanosPerSecond;
 // How long the device stays open after the last note has ended (or after
-// its opening): longer than the title's longest rest (5.6 s, between its
-// third line and its credit lines), so that the stream runs, and keeps its
-// time behind the clock, through the whole title.
-inline constexpr pc::Nanos kIdleClose = 6 * pc::kNanosPerSecond;
+// its opening) while it is kept open (KeepOpen, the title): longer than the
+// title's longest rest (5.6 s, between its third line and its credit lines),
+// so that the stream runs, and keeps its time behind the clock, through the
+// whole title.
+inline constexpr pc::Nanos kKeptOpenClose = 6 * pc::kNanosPerSecond;
+// Otherwise (the menu): a second after the last note, or after the moment
+// it stopped being kept open, whichever is later.
+inline constexpr pc::Nanos kIdleClose = 1 * pc::kNanosPerSecond;
 // A rest: this long after the last note's end.
 inline constexpr pc::Nanos kRest = 200'000'000;
 
@@ -43,11 +47,16 @@ class SpeakerQueue {
   // The stream has stopped (the device closed): tones still to come wait
   // for the next one.
   void Stop();
+  // Whether long rests are to come (the title): the device then stays open
+  // kKeptOpenClose after the last note, else kIdleClose. It is kept open
+  // from the start; at now it is told whether that still holds.
+  void KeepOpen(bool keep, pc::Nanos now);
 
   bool waiting() const { return !tones_.empty(); }
-  // When the device may close: kIdleClose after the last note's end or the
-  // opening, and once the stream has played out the last note.
-  pc::Nanos idle_end() const { return quiet_from_ + kIdleClose; }
+  // When the device may close: kKeptOpenClose or kIdleClose after the last
+  // note's end, the opening or the end of KeepOpen, and once the stream has
+  // played out the last note.
+  pc::Nanos idle_end() const { return quiet_from_ + (keep_open_ ? kKeptOpenClose : kIdleClose); }
   bool MayClose(pc::Nanos now) const;
   // The machine time the stream's next sample stands for, once it runs.
   pc::Nanos stream_time() const;
@@ -61,8 +70,10 @@ class SpeakerQueue {
     std::int64_t first = -1;  // the stream's sample it starts at, once placed
   };
   std::deque<Tone> tones_;
-  pc::Nanos quiet_from_ = 0;  // the end of the last tone, or the opening
-  pc::Nanos last_end_ = 0;    // the end of the last tone
+  // The end of the last tone, the opening or the end of KeepOpen.
+  pc::Nanos quiet_from_ = 0;
+  bool keep_open_ = true;
+  pc::Nanos last_end_ = 0;  // the end of the last tone
   // The stream: its next sample, the clock time of its sample 0, whether
   // that is set (after its first buffer) and kept (after its first tone).
   std::int64_t position_ = 0;

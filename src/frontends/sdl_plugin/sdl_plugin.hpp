@@ -25,7 +25,7 @@ inline constexpr const char* kFileName = "libquillon_sdl.so";
 
 // Raised whenever the entry points below or what they exchange change, so
 // that a program never runs with a plugin built for another.
-inline constexpr int kInterface = 4;
+inline constexpr int kInterface = 5;
 
 inline constexpr const char* kInterfaceSymbol = "quillon_sdl_interface";
 inline constexpr const char* kCreateWindowSymbol = "quillon_sdl_create_window";
