@@ -289,6 +289,48 @@ TEST_F(WindowTest, ResizedAndFullScreenWindowsKeepTheScaledPicture) {
   EXPECT_TRUE(q->Running()) << q->Describe();
 }
 
+// Shrunk below 640 x 480 (and moved under the pointer, which does not
+// move), in either scaling mode: every letter of the menu is the
+// area-weighted picture, no column or row of it lost, and the driver's
+// cursor is on the cell under the pointer at once, without a motion.
+class WindowShrunk : public WindowTest, public testing::WithParamInterface<window::Scaling> {};
+
+TEST_P(WindowShrunk, EveryLetterIsTheAreaWeightedPictureAndTheCursorStaysUnderThePointer) {
+  const window::Scaling scaling = GetParam();
+  const References ref = HeadlessReferences();
+  test::ScratchPackage p;
+  std::vector<std::string> args = {"--display=window", "--no-sound"};
+  if (scaling == window::Scaling::kInteger) args.push_back("--scaling=integer");
+  const auto q = Start(p, args);
+  const Window w = WaitForWindow(*q);
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(WaitForFirstLetter(x(), w, *q, scaling));
+  x().Key(w, XK_space);
+  ASSERT_TRUE(WaitForPicture(x(), w, ref.menu, seconds(60), *q, "", MenuCursor, scaling));
+  for (const Geometry& g :
+       {Geometry{40, 30, 500, 375}, Geometry{300, 200, 320, 240}, Geometry{0, 0, 639, 479}}) {
+    SCOPED_TRACE(testing::Message() << g.w << "x" << g.h << " at " << g.x << "," << g.y);
+    x().MoveResize(w, g.x, g.y, g.w, g.h);
+    ASSERT_TRUE(WaitForGeometry(x(), w, g.w, g.h, *q));
+    const auto [px, py] = x().Pointer();
+    ASSERT_TRUE(px >= g.x && py >= g.y && px < g.x + g.w && py < g.y + g.h)
+        << "the pointer is off the window, at " << px << "," << py;
+    EXPECT_TRUE(WaitForPicture(
+        x(), w, ref.menu, seconds(30), *q, "window-shrunk-" + std::to_string(g.w) + ".png",
+        UnderPointer(x(), w, window::PictureRect(g.w, g.h, scaling)), scaling))
+        << "not the picture with the cursor under the pointer";
+  }
+  x().RequestClose(w);
+  EXPECT_TRUE(EndsWith(x(), w, *q, 0, seconds(30)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scalings, WindowShrunk,
+                         testing::Values(window::Scaling::kFit, window::Scaling::kInteger),
+                         [](const auto& info) {
+                           return std::string(info.param == window::Scaling::kFit ? "Fit"
+                                                                                  : "Integer");
+                         });
+
 TEST_F(WindowTest, CloseButtonEndsTheProgramCleanly) {
   test::ScratchPackage p;
   const auto q = Start(p, {"--display=window", "--no-sound"});

@@ -235,10 +235,18 @@ void WindowFrontEnd::HandleWindowEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
       // The picture's new place, at once: the pointer now lies over
       // another part of it, and pointer events that follow are read
-      // against it.
+      // against it. Where the pointer is now (the window may have moved
+      // under it, and no motion comes until it moves): the driver's cursor
+      // goes to the cell under it, or stays on its cell while the pointer
+      // is off the window, and is drawn there in this redraw.
       const Size pixels = SizeInPixels();
       area_ = PictureRect(pixels.w, pixels.h, ScalingMode());
-      if (pointer_inside_) PointerTo(pointer_points_);
+      if (const std::optional<Point> now = PointerInWindow()) {
+        PointerTo(*now);
+        pointer_inside_ = true;
+      } else {
+        pointer_inside_ = false;
+      }
       redraw_all_ = true;
       break;
     }
@@ -301,6 +309,16 @@ void WindowFrontEnd::PointerTo(Point points) {
   pointer_ = PointsToPixels(points, SizeInPoints(), SizeInPixels());
   if (const std::optional<Point> driver = DriverPositionAt(pointer_, area_))
     m_.mouse.MoveTo(driver->x, driver->y);
+}
+
+std::optional<Point> WindowFrontEnd::PointerInWindow() const {
+  Point global, origin;
+  SDL_GetGlobalMouseState(&global.x, &global.y);
+  SDL_GetWindowPosition(window_, &origin.x, &origin.y);
+  const Point p{global.x - origin.x, global.y - origin.y};
+  const Size points = SizeInPoints();
+  if (p.x < 0 || p.y < 0 || p.x >= points.w || p.y >= points.h) return std::nullopt;
+  return p;
 }
 
 void WindowFrontEnd::UpdateDesktopPointer() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ class WindowFrontEnd final : public pc::FrontEnd {
   void EndNotice();
   void Present();
   void PointerTo(Point points);
+  // The desktop's pointer in the window's points, asked of the display;
+  // none while it is off the window.
+  std::optional<Point> PointerInWindow() const;
   Scaling ScalingMode() const {
     return options_.integer_scaling ? Scaling::kInteger : Scaling::kFit;
   }
