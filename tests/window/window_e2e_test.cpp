@@ -546,6 +546,33 @@ TEST_F(DesktopTest, FullScreenShowsA4To3Picture768LinesHighAndAltEnterGoesBackTo
   EXPECT_TRUE(EndsWith(x(), w, *q, 5, seconds(60)));
 }
 
+// --scale=3 on a 1920 x 1080 desktop with a window manager: 1920 x 1440
+// does not fit, and the window opens at the largest scale that does, with
+// its title bar on the screen, and says so once the window is gone.
+TEST(FullHdDesktop, AScaleThatDoesNotFitIsLoweredAndTheWindowStartsInside) {
+  XServer server(1920, 1080, true);
+  ASSERT_FALSE(server.display().empty()) << server.error();
+  XSession x(server.display().c_str());
+  ASSERT_TRUE(x.ok());
+  test::ScratchPackage p;
+  const auto q = StartQuillon(
+      p, {.args = {"--display=window", "--no-sound", "--scale=3"}, .display = server.display()});
+  const Window w = e2e::WaitForWindow(x, *q);
+  ASSERT_NE(w, 0u);
+  EXPECT_TRUE(WaitForGeometry(x, w, 1280, 960, *q));
+  const Geometry g = x.GeometryOf(w);
+  // Inside, with room above it for the window manager's title bar.
+  EXPECT_GT(g.y, 0);
+  EXPECT_GE(g.x, 0);
+  EXPECT_LE(g.x + g.w, 1920);
+  EXPECT_LE(g.y + g.h, 1080);
+  x.RequestClose(w);
+  EXPECT_TRUE(EndsWith(x, w, *q, 0, seconds(30)));
+  EXPECT_EQ(q->err(),
+            "quillon: --scale=3 does not fit the desktop (1920 x 1080); the window opens at "
+            "--scale=2\n");
+}
+
 // F11 switches as Alt+Enter does, and neither reaches the program: the
 // title goes on to its end instead of being cut short as by a key.
 TEST_F(DesktopTest, F11DuringTheTitleSwitchesFullScreenWithoutCuttingTheTitleShort) {

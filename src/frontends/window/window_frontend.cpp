@@ -63,13 +63,27 @@ bool WindowFrontEnd::Open(std::string& error) {
   PrepareX();
   if (!StartVideo(error)) return false;
   std::optional<Size> usable;
-  if (SDL_Rect bounds{}; SDL_GetDisplayUsableBounds(0, &bounds) == 0)
-    usable = Size{bounds.w, bounds.h};
+  SDL_Rect work{}, display{};
+  const bool known =
+      SDL_GetDisplayUsableBounds(0, &work) == 0 && SDL_GetDisplayBounds(0, &display) == 0;
+  if (known) usable = Size{work.w, work.h};
   const int scale = OpeningScale(options_.scale, usable);
+  if (options_.scale > scale && !options_.fullscreen)
+    frontends::HostMessage("--scale=" + std::to_string(options_.scale) +
+                           " does not fit the desktop (" + std::to_string(work.w) + " x " +
+                           std::to_string(work.h) +
+                           "); the window opens at --scale=" + std::to_string(scale));
+  const int w = 640 * scale, h = 480 * scale;
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  if (known) {
+    // The title bar on the screen where the window is larger than the
+    // usable area would keep it.
+    x = OpeningPlace(w, work.x, work.w, display.x, display.w).value_or(x);
+    y = OpeningPlace(h, work.y, work.h, display.y, display.h).value_or(y);
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
-                             480 * scale, flags);
+  window_ = SDL_CreateWindow(kTitle, x, y, w, h, flags);
   if (window_ == nullptr) {
     error = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
