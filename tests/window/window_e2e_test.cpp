@@ -289,6 +289,44 @@ TEST_F(WindowTest, ResizedAndFullScreenWindowsKeepTheScaledPicture) {
   EXPECT_TRUE(q->Running()) << q->Describe();
 }
 
+// A kiosk: a bare 1366 x 768 X server, no window manager to ask for full
+// screen. --fullscreen and Alt+Enter give the window the whole screen
+// themselves, the 4:3 menu in its middle, and Alt+Enter goes back to the
+// window it was.
+TEST(BareServer, FullScreenWithoutAWindowManagerCoversTheDisplayAndComesBack) {
+  XServer server(1366, 768, false);
+  ASSERT_FALSE(server.display().empty()) << server.error();
+  XSession x(server.display().c_str());
+  ASSERT_TRUE(x.ok());
+  ASSERT_FALSE(x.WindowManagerRuns());
+  const References ref = HeadlessReferences();
+  test::ScratchPackage p;
+  const auto q = StartQuillon(
+      p, {.args = {"--display=window", "--no-sound", "--fullscreen"}, .display = server.display()});
+  const Window w = e2e::WaitForWindow(x, *q);
+  ASSERT_NE(w, 0u);
+  const auto at_origin = [&] {
+    const Geometry g = x.GeometryOf(w);
+    return g.x == 0 && g.y == 0;
+  };
+  EXPECT_TRUE(WaitForGeometry(x, w, 1366, 768, *q)) << "--fullscreen";
+  EXPECT_TRUE(at_origin());
+  ASSERT_TRUE(WaitForFirstLetter(x, w, *q));
+  x.Key(w, XK_space);
+  EXPECT_TRUE(
+      WaitForPicture(x, w, ref.menu, seconds(60), *q, "bare-fullscreen-menu.png", MenuCursor))
+      << "the menu never filled the screen's height";
+  x.Key(w, XK_Return, XK_Alt_L);
+  EXPECT_TRUE(WaitForGeometry(x, w, 640, 480, *q)) << "not back in a window";
+  EXPECT_FALSE(at_origin()) << "not back where it was";
+  x.Key(w, XK_Return, XK_Alt_L);
+  EXPECT_TRUE(WaitForGeometry(x, w, 1366, 768, *q)) << "Alt+Enter";
+  EXPECT_TRUE(at_origin());
+  x.RequestClose(w);
+  EXPECT_TRUE(EndsWith(x, w, *q, 0, seconds(30)));
+  EXPECT_EQ(q->err(), "");
+}
+
 // Shrunk below 640 x 480 (and moved under the pointer, which does not
 // move), in either scaling mode: every letter of the menu is the
 // area-weighted picture, no column or row of it lost, and the driver's

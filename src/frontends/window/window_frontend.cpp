@@ -91,6 +91,15 @@ bool WindowFrontEnd::Open(std::string& error) {
   }
   SetIcon(window_);
   WatchX(window_);
+  bare_full_ = false;
+  if (options_.fullscreen && !WindowManagerRuns(window_)) {
+    // Nobody to give the window the whole screen: it takes it itself, and
+    // goes back to the window it would have opened as.
+    SDL_SetWindowFullscreen(window_, 0);
+    SetFullScreen(true);
+    windowed_ = Rect{x == SDL_WINDOWPOS_CENTERED ? display.x + (display.w - w) / 2 : x,
+                     y == SDL_WINDOWPOS_CENTERED ? display.y + (display.h - h) / 2 : y, w, h};
+  }
   SDL_SetWindowMinimumSize(window_, 320, 240);
   SDL_StartTextInput();
   redraw_all_ = true;
@@ -165,9 +174,35 @@ void WindowFrontEnd::EndNotice() {
 }
 
 void WindowFrontEnd::ToggleFullScreen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SetFullScreen(!bare_full_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0);
+}
+
+void WindowFrontEnd::SetFullScreen(bool full) {
   redraw_all_ = true;
+  if (bare_full_ && !full) {
+    // Back to the window it was.
+    bare_full_ = false;
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    return;
+  }
+  if (full && !WindowManagerRuns(window_)) {
+    // No window manager to ask for the whole screen (a kiosk started by
+    // xinit): the window itself takes the display's bounds, borderless.
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds) != 0) return;
+    if (!bare_full_) {
+      SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+      SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    }
+    bare_full_ = true;
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    return;
+  }
+  SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 void WindowFrontEnd::FollowPlacement() {

@@ -52,6 +52,9 @@ class WindowFrontEnd final : public pc::FrontEnd {
   void HandleKey(const SDL_Event& e);
   void HandleButton(const SDL_Event& e);
   void ToggleFullScreen();
+  // Full screen through the window manager, or where none runs, the
+  // window itself at the display's bounds.
+  void SetFullScreen(bool full);
   void FollowPlacement();
   void EndNotice();
   void Present();
@@ -75,6 +78,9 @@ class WindowFrontEnd final : public pc::FrontEnd {
   SDL_Window* window_ = nullptr;
   SDL_Surface* canvas_ = nullptr;  // the window's pixels, XRGB8888
   bool redraw_all_ = true;
+  // Full screen without a window manager, and the window it was before.
+  bool bare_full_ = false;
+  Rect windowed_;
   WindowPicture picture_;
   std::vector<Rect> damage_;  // picture rectangles, kept for their room
   Rect area_;
