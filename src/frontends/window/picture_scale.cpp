@@ -151,28 +151,37 @@ Rect ScaleRegion(const frontends::Image& picture, Rect src, Rect area, std::uint
   const auto [y0, y1] = ay.Touched(src.y, src.y + src.h);
   if (x0 >= x1 || y0 >= y1) return Rect{};
 
-  // Across first: the source rows the destination rows read, each scaled
-  // to the destination columns that change.
-  const int row0 = ay.ReadLo(y0), row1 = ay.ReadHi(y1 - 1) + 1;
+  // Across first: each source row that destination rows read, scaled to
+  // the destination columns that change, kept while the rows that follow
+  // still read it (a few rows: the memory does not grow with the window).
   const int cols = x1 - x0;
-  std::vector<Value> across(static_cast<std::size_t>(row1 - row0) * cols);
-  std::vector<Value> line(static_cast<std::size_t>(picture.width));
-  for (int sy = row0; sy < row1; ++sy) {
+  int keep = 1;
+  for (int dy = y0; dy < y1; ++dy) keep = std::max(keep, ay.ReadHi(dy) - ay.ReadLo(dy) + 1);
+  std::vector<Value> across(static_cast<std::size_t>(keep) * cols);
+  std::vector<int> held(static_cast<std::size_t>(keep), -1);  // the source row in each slot
+  const auto row = [&](int sy) -> const Value* {
+    const std::size_t slot = static_cast<std::size_t>(sy % keep);
+    Value* out = &across[slot * cols];
+    if (held[slot] == sy) return out;
+    held[slot] = sy;
     const std::uint8_t* p = &picture.rgb[static_cast<std::size_t>(sy) * picture.width * 3];
-    for (int sx = 0; sx < picture.width; ++sx, p += 3)
-      line[sx] = Pack(p[0] * 256u, p[1] * 256u, p[2] * 256u);
-    Value* out = &across[static_cast<std::size_t>(sy - row0) * cols];
-    const auto get = [&](int i) { return line[i]; };
+    const auto get = [&](int i) {
+      const std::uint8_t* q = p + static_cast<std::size_t>(i) * 3;
+      return Pack(q[0] * 256u, q[1] * 256u, q[2] * 256u);
+    };
     for (int dx = x0; dx < x1; ++dx) out[dx - x0] = ax.Sample(dx, get);
-  }
+    return out;
+  };
   // Then down each destination column.
+  std::vector<const Value*> rows(static_cast<std::size_t>(keep));
   for (int dy = y0; dy < y1; ++dy) {
     auto* dst = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(pixels) +
                                                  static_cast<std::ptrdiff_t>(area.y + dy) * pitch) +
                 area.x;
+    const int lo = ay.ReadLo(dy);
+    for (int sy = lo; sy <= ay.ReadHi(dy); ++sy) rows[static_cast<std::size_t>(sy - lo)] = row(sy);
     for (int dx = x0; dx < x1; ++dx) {
-      const Value* column = &across[dx - x0];
-      const auto get = [&](int i) { return column[static_cast<std::size_t>(i - row0) * cols]; };
+      const auto get = [&](int i) { return rows[static_cast<std::size_t>(i - lo)][dx - x0]; };
       const Value v = ay.Sample(dy, get);
       const auto c = [&](int shift) { return (Channel(v, shift) + 128) >> 8; };
       dst[dx] = 0xFF000000u | c(32) << 16 | c(16) << 8 | c(0);

@@ -1,6 +1,7 @@
 #include "frontends/window/window_frontend.hpp"
 
 #include <SDL.h>
+#include <malloc.h>
 #include <signal.h>
 
 #include "frontends/common/host_messages.hpp"
@@ -121,6 +122,7 @@ void WindowFrontEnd::Close() {
   SDL_StopTextInput();
   if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
   canvas_ = nullptr;
+  surface_ = nullptr;
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   UnwatchX();
@@ -290,6 +292,7 @@ void WindowFrontEnd::HandleWindowEvent(const SDL_Event& e) {
       // is off the window, and is drawn there in this redraw.
       const Size pixels = SizeInPixels();
       area_ = PictureRect(pixels.w, pixels.h, ScalingMode());
+      trim_ = true;
       if (const std::optional<Point> now = PointerInWindow()) {
         PointerTo(*now);
         pointer_inside_ = true;
@@ -390,36 +393,62 @@ void WindowFrontEnd::Present() {
     surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
   }
-  if (canvas_ == nullptr || canvas_->w != surface->w || canvas_->h != surface->h) {
+  // The picture goes straight into the window's pixels where they are
+  // 32-bit XRGB, as on X11; into a canvas of that format otherwise, copied
+  // over. Only the buffers of the current size are kept.
+  const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888;
+  if (direct && canvas_ != nullptr) {
+    SDL_FreeSurface(canvas_);
+    canvas_ = nullptr;
+  }
+  if (!direct && (canvas_ == nullptr || canvas_->w != surface->w || canvas_->h != surface->h)) {
     if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
     canvas_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
     if (canvas_ == nullptr) return;
     redraw_all_ = true;
   }
+  // A new window surface (SDL makes one at each size) holds nothing yet.
+  if (surface != surface_ || surface->w != surface_size_.w || surface->h != surface_size_.h) {
+    surface_ = surface;
+    surface_size_ = Size{surface->w, surface->h};
+    redraw_all_ = true;
+  }
+  SDL_Surface* target = direct ? surface : canvas_;
   const frontends::Image& picture = picture_.Update(m_.video, m_.mouse, m_.clock().Now(), damage_);
   if (!redraw_all_ && damage_.empty()) return;
 
-  auto* pixels = static_cast<std::uint32_t*>(canvas_->pixels);
+  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+  auto* pixels = static_cast<std::uint32_t*>(target->pixels);
   SDL_Rect dirty[frontends::kScreenRows];
   int count = 0;
   if (redraw_all_) {
-    area_ = PictureRect(canvas_->w, canvas_->h, ScalingMode());
-    SDL_FillRect(canvas_, nullptr, 0);
-    ScaleRegion(picture, Rect{0, 0, picture.width, picture.height}, area_, pixels, canvas_->pitch);
-    dirty[count++] = SDL_Rect{0, 0, canvas_->w, canvas_->h};
+    area_ = PictureRect(target->w, target->h, ScalingMode());
+    SDL_FillRect(target, nullptr, 0);
+    ScaleRegion(picture, Rect{0, 0, picture.width, picture.height}, area_, pixels, target->pitch);
+    dirty[count++] = SDL_Rect{0, 0, target->w, target->h};
   } else {
     for (const Rect& r : damage_) {
-      const Rect d = ScaleRegion(picture, r, area_, pixels, canvas_->pitch);
+      const Rect d = ScaleRegion(picture, r, area_, pixels, target->pitch);
       if (d.w > 0 && d.h > 0) dirty[count++] = SDL_Rect{d.x, d.y, d.w, d.h};
     }
   }
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
   redraw_all_ = false;
   if (count == 0) return;
-  for (int i = 0; i < count; ++i) {
-    SDL_Rect dst = dirty[i];
-    SDL_BlitSurface(canvas_, &dirty[i], surface, &dst);
+  if (!direct) {
+    for (int i = 0; i < count; ++i) {
+      SDL_Rect dst = dirty[i];
+      SDL_BlitSurface(canvas_, &dirty[i], surface, &dst);
+    }
   }
   SDL_UpdateWindowSurfaceRects(window_, dirty, count);
+  // What the last, larger size left behind goes back to the system.
+  if (trim_) {
+    trim_ = false;
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
+  }
 }
 
 std::unique_ptr<pc::FrontEnd> CreateWindowFrontEnd(pc::Machine& m,

@@ -76,7 +76,13 @@ class WindowFrontEnd final : public pc::FrontEnd {
   // exit item.
   frontends::SignalGuard signals_{frontends::SignalGuard::Signals::kTerminate};
   SDL_Window* window_ = nullptr;
-  SDL_Surface* canvas_ = nullptr;  // the window's pixels, XRGB8888
+  // The window's pixels as XRGB8888 where the window's own are not.
+  SDL_Surface* canvas_ = nullptr;
+  // The window surface last drawn into, and its size.
+  SDL_Surface* surface_ = nullptr;
+  Size surface_size_;
+  // Whether the heap is trimmed after the next drawing (the size changed).
+  bool trim_ = false;
   bool redraw_all_ = true;
   // Full screen without a window manager, and the window it was before.
   bool bare_full_ = false;
