@@ -7,11 +7,14 @@
 //
 //   quillon_window_bench [--quillon=PATH] [--client=PATH] [--idle-seconds=N] [--moves=N]
 //                        [--resizes]
+//   quillon_window_bench --exits=N [--sound] [--quillon=PATH]
 //
 // Run under an X server (bench/window/run.sh starts one with xvfb-run).
 // Figures: CPU of an idle menu, the time from a cursor key to a screenshot
 // that shows the bar on its new row, peak memory (with --resizes also after
-// six resizes and two full-screen round trips).
+// six resizes and two full-screen round trips). With --exits=N: N runs in a
+// row, each to the menu and out by its exit item, with the status and the
+// standard error of each.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -358,6 +361,8 @@ struct Options {
   int idle_seconds = 10;
   int moves = 20;
   bool resizes = false;
+  int exits = 0;
+  bool sound = false;  // the exit runs with the sound on
 };
 
 // The window at that size, as the program has redrawn it and gone idle.
@@ -440,6 +445,54 @@ std::optional<Figures> Measure(XSession& x, test::Child& c, const std::string& n
     return std::nullopt;
   }
   return f;
+}
+
+// o.exits runs, each cut short at the title's first letter, to the idle
+// menu, then out by item 6: how many ended with status 0 and wrote nothing
+// on standard error.
+int RunExits(const Options& o) {
+  XSession x;
+  Shooter s;
+  if (!x.ok() || !s.ok()) {
+    std::fprintf(stderr, "no X display (run under xvfb-run, or use bench/window/exits.sh)\n");
+    return 1;
+  }
+  x.MovePointer(0, 0);
+  const test::ScratchPackage package;
+  int clean = 0, failed = 0;
+  const auto start = Clock::now();
+  for (int i = 0; i < o.exits; ++i) {
+    quillon::e2e::QuillonRun run;
+    run.args = {"--display=window"};
+    if (!o.sound) run.args.push_back("--no-sound");
+    run.binary = o.quillon;
+    const std::unique_ptr<test::Child> c = quillon::e2e::StartQuillon(package, run);
+    const auto w = WaitForWindow(x, "Quillon", *c);
+    if (!w) return 1;
+    const Geometry g = x.GeometryOf(*w);
+    s.Aim(*w, g.w, g.h);
+    const testing::AssertionResult typed = quillon::e2e::WaitForFirstLetter(x, *w, *c);
+    if (!typed) {
+      std::fprintf(stderr, "run %d: %s\n", i + 1, typed.message());
+      return 1;
+    }
+    x.Key(*w, XK_space);
+    if (!WaitForIdleMenu(s, *c, "Quillon")) return 1;
+    s.Focus();
+    s.Key(XK_6, true);
+    s.Key(XK_6, false);
+    const test::ExitStatus& status = c->WaitForExit(test::kDeadline);
+    if (!status.timed_out && status.Status() == 0 && c->err().empty()) {
+      ++clean;
+    } else {
+      ++failed;
+      std::printf("run %d: %s\n", i + 1, c->Describe().c_str());
+    }
+  }
+  std::printf("%d exits by item 6%s in %.0f s: %d with status 0 and nothing on stderr, %d not\n",
+              o.exits, o.sound ? " (sound on)" : "",
+              std::chrono::duration<double>(Clock::now() - start).count(), clean, failed);
+  return failed == 0 ? 0 : 1;
 }
 
 int Run(const Options& o) {
@@ -527,13 +580,17 @@ int main(int argc, char** argv) {
       o.moves = std::max(1, std::atoi(a.c_str() + 8));
     } else if (a == "--resizes") {
       o.resizes = true;
+    } else if (a.rfind("--exits=", 0) == 0) {
+      o.exits = std::max(1, std::atoi(a.c_str() + 8));
+    } else if (a == "--sound") {
+      o.sound = true;
     } else {
       std::fprintf(stderr,
                    "usage: %s [--quillon=PATH] [--client=PATH] [--idle-seconds=N] [--moves=N] "
-                   "[--resizes]\n",
+                   "[--resizes] [--exits=N [--sound]]\n",
                    argv[0]);
       return 2;
     }
   }
-  return Run(o);
+  return o.exits > 0 ? RunExits(o) : Run(o);
 }
