@@ -17,9 +17,12 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_SANIT
 cmake --build "$build" -j8 --target quillon_window_benches >/dev/null
 bench="$build/bench/window/quillon_window_bench --exits=$n --quillon=$build/quillon"
 screen="-noreset -screen 0 1366x768x24"
-# openbox on the display, the bench once it has named itself there.
-with_wm="openbox >/dev/null 2>&1 & wm=\$!
-  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; do sleep 0.05; done
+# openbox on the display, the bench once openbox has finished starting (it
+# runs its --startup command then: a window mapped while it still starts can
+# wait for ever for openbox to map it, and SDL waits for that inside
+# SDL_CreateWindow).
+with_wm="rm -f \"\$0.ready\"; openbox --startup \"touch \$0.ready\" >/dev/null 2>&1 & wm=\$!
+  until [ -e \"\$0.ready\" ]; do sleep 0.05; done
   $bench \"\$@\"; rc=\$?; kill \$wm; exit \$rc"
 
 work=$(mktemp -d)
@@ -34,7 +37,7 @@ status=0
 echo "without a window manager:"
 xvfb-run -a -s "$screen" sh -c "$bench" || status=1
 echo "with openbox:"
-xvfb-run -a -s "$screen" sh -c "$with_wm" sh || status=1
+xvfb-run -a -s "$screen" sh -c "$with_wm" "$work/wm" || status=1
 
 echo "with openbox and the sound on:"
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
@@ -49,5 +52,5 @@ until pactl info >/dev/null 2>&1; do
   i=$((i + 1)); [ $i -lt 100 ] || { echo "PulseAudio did not start" >&2; cat "$work/pulse.log" >&2; exit 1; }
   sleep 0.1
 done
-xvfb-run -a -s "$screen" sh -c "$with_wm" sh --sound || status=1
+xvfb-run -a -s "$screen" sh -c "$with_wm" "$work/wm" --sound || status=1
 exit $status

@@ -468,7 +468,10 @@ int RunExits(const Options& o) {
     run.binary = o.quillon;
     const std::unique_ptr<test::Child> c = quillon::e2e::StartQuillon(package, run);
     const auto w = WaitForWindow(x, "Quillon", *c);
-    if (!w) return 1;
+    if (!w) {
+      std::fprintf(stderr, "run %d of %d\n", i + 1, o.exits);
+      return 1;
+    }
     const Geometry g = x.GeometryOf(*w);
     s.Aim(*w, g.w, g.h);
     const testing::AssertionResult typed = quillon::e2e::WaitForFirstLetter(x, *w, *c);
