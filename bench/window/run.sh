@@ -3,7 +3,8 @@
 # that the driver runs on) and measures its window front end under Xvfb
 # beside a baseline X client:
 #   bench/window/run.sh [build-dir] [bench options]
-# Extra CMake arguments for that build may come in QUILLON_BENCH_CMAKE_ARGS.
+# Extra CMake arguments for that build may come in QUILLON_BENCH_CMAKE_ARGS,
+# the screen's size in QUILLON_BENCH_SCREEN (1280x1024).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -13,5 +14,5 @@ command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (apt-get install x
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_SANITIZE=OFF \
   -DQUILLON_TESTS=ON ${QUILLON_BENCH_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j8 --target quillon_window_benches >/dev/null
-exec xvfb-run -a -s "-noreset -screen 0 1280x1024x24" "$build/bench/window/quillon_window_bench" \
+exec xvfb-run -a -s "-noreset -screen 0 ${QUILLON_BENCH_SCREEN:-1280x1024}x24" "$build/bench/window/quillon_window_bench" \
   --quillon="$build/quillon" --client="$build/bench/window/quillon_window_bench_client" "$@"

@@ -6,10 +6,15 @@
 // window tests' X client and waits.
 //
 //   quillon_window_bench [--quillon=PATH] [--client=PATH] [--idle-seconds=N] [--moves=N]
+//                        [--resizes]
+//   quillon_window_bench --exits=N [--sound] [--quillon=PATH]
 //
 // Run under an X server (bench/window/run.sh starts one with xvfb-run).
 // Figures: CPU of an idle menu, the time from a cursor key to a screenshot
-// that shows the bar on its new row, peak memory.
+// that shows the bar on its new row, peak memory (with --resizes also after
+// six resizes and two full-screen round trips). With --exits=N: N runs in a
+// row, each to the menu and out by its exit item, with the status and the
+// standard error of each.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -313,6 +318,8 @@ struct Figures {
   Idle idle;
   Moves moves;
   long peak_kb = 0, rss_kb = 0;
+  // After the resizes and full-screen round trips (--resizes), -1 without.
+  long resized_peak_kb = -1, resized_rss_kb = -1;
   int threads = 0;
   int width = 0, height = 0;
 };
@@ -353,7 +360,50 @@ struct Options {
   std::string client = QUILLON_BENCH_CLIENT;
   int idle_seconds = 10;
   int moves = 20;
+  bool resizes = false;
+  int exits = 0;
+  bool sound = false;  // the exit runs with the sound on
 };
+
+// The window at that size, as the program has redrawn it and gone idle.
+bool Settled(XSession& x, Window w, test::Child& c, int width, int height) {
+  long woken = -1;
+  const testing::AssertionResult done = test::WaitUntil(
+      [&] {
+        const Geometry g = x.GeometryOf(w);
+        const bool idle = IdleSinceLastLook(c.pid(), woken);
+        return (g.w == width && g.h == height && idle) || !c.Running();
+      },
+      60s, "the window at " + std::to_string(width) + " x " + std::to_string(height) + ", idle",
+      DescribingChild(c));
+  if (done && c.Running()) return true;
+  std::fprintf(stderr, "%s\n%s", done ? "the program ended" : done.message(), c.Describe().c_str());
+  return false;
+}
+
+// Six sizes, then full screen (Alt+Enter) and back twice.
+bool ResizeAndFullScreen(XSession& x, Window w, test::Child& c, int width, int height) {
+  for (const auto& [rw, rh] :
+       {std::pair{1000, 700}, {500, 375}, {1300, 740}, {320, 240}, {900, 600}, {width, height}}) {
+    x.MoveResize(w, 0, 0, rw, rh);
+    if (!Settled(x, w, c, rw, rh)) return false;
+  }
+  int screen_w = 0, screen_h = 0;
+  {
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) return false;
+    screen_w = DisplayWidth(d, DefaultScreen(d));
+    screen_h = DisplayHeight(d, DefaultScreen(d));
+    XCloseDisplay(d);
+  }
+  for (int i = 0; i < 2; ++i) {
+    x.Key(w, XK_Return, XK_Alt_L);
+    if (!Settled(x, w, c, screen_w, screen_h)) return false;
+    x.Key(w, XK_Return, XK_Alt_L);
+    if (!Settled(x, w, c, width, height)) return false;
+  }
+  return true;
+}
 
 std::optional<Figures> Measure(XSession& x, test::Child& c, const std::string& name,
                                bool skip_title, const Options& o, pid_t server) {
@@ -382,6 +432,11 @@ std::optional<Figures> Measure(XSession& x, test::Child& c, const std::string& n
   f.moves = *moves;
   f.peak_kb = test::ProcStatus(c.pid(), "VmHWM");
   f.rss_kb = test::ProcStatus(c.pid(), "VmRSS");
+  if (o.resizes) {
+    if (!ResizeAndFullScreen(x, *w, c, g.w, g.h)) return std::nullopt;
+    f.resized_peak_kb = test::ProcStatus(c.pid(), "VmHWM");
+    f.resized_rss_kb = test::ProcStatus(c.pid(), "VmRSS");
+  }
   x.RequestClose(*w);
   const test::ExitStatus& status = c.WaitForExit(test::kDeadline);
   if (status.timed_out || status.Status() != 0) {
@@ -390,6 +445,57 @@ std::optional<Figures> Measure(XSession& x, test::Child& c, const std::string& n
     return std::nullopt;
   }
   return f;
+}
+
+// o.exits runs, each cut short at the title's first letter, to the idle
+// menu, then out by item 6: how many ended with status 0 and wrote nothing
+// on standard error.
+int RunExits(const Options& o) {
+  XSession x;
+  Shooter s;
+  if (!x.ok() || !s.ok()) {
+    std::fprintf(stderr, "no X display (run under xvfb-run, or use bench/window/exits.sh)\n");
+    return 1;
+  }
+  x.MovePointer(0, 0);
+  const test::ScratchPackage package;
+  int clean = 0, failed = 0;
+  const auto start = Clock::now();
+  for (int i = 0; i < o.exits; ++i) {
+    quillon::e2e::QuillonRun run;
+    run.args = {"--display=window"};
+    if (!o.sound) run.args.push_back("--no-sound");
+    run.binary = o.quillon;
+    const std::unique_ptr<test::Child> c = quillon::e2e::StartQuillon(package, run);
+    const auto w = WaitForWindow(x, "Quillon", *c);
+    if (!w) {
+      std::fprintf(stderr, "run %d of %d\n", i + 1, o.exits);
+      return 1;
+    }
+    const Geometry g = x.GeometryOf(*w);
+    s.Aim(*w, g.w, g.h);
+    const testing::AssertionResult typed = quillon::e2e::WaitForFirstLetter(x, *w, *c);
+    if (!typed) {
+      std::fprintf(stderr, "run %d: %s\n", i + 1, typed.message());
+      return 1;
+    }
+    x.Key(*w, XK_space);
+    if (!WaitForIdleMenu(s, *c, "Quillon")) return 1;
+    s.Focus();
+    s.Key(XK_6, true);
+    s.Key(XK_6, false);
+    const test::ExitStatus& status = c->WaitForExit(test::kDeadline);
+    if (!status.timed_out && status.Status() == 0 && c->err().empty()) {
+      ++clean;
+    } else {
+      ++failed;
+      std::printf("run %d: %s\n", i + 1, c->Describe().c_str());
+    }
+  }
+  std::printf("%d exits by item 6%s in %.0f s: %d with status 0 and nothing on stderr, %d not\n",
+              o.exits, o.sound ? " (sound on)" : "",
+              std::chrono::duration<double>(Clock::now() - start).count(), clean, failed);
+  return failed == 0 ? 0 : 1;
 }
 
 int Run(const Options& o) {
@@ -419,7 +525,9 @@ int Run(const Options& o) {
                    "Quillon baseline"};
     client.cwd = package.path();
     test::Child c(std::move(client));
-    b = Measure(x, c, "Quillon baseline", false, o, server);
+    Options baseline = o;
+    baseline.resizes = false;  // it has no full screen
+    b = Measure(x, c, "Quillon baseline", false, baseline, server);
   }
   if (!b) return 1;
 
@@ -451,6 +559,11 @@ int Run(const Options& o) {
               b->peak_kb / 1024.0);
   std::printf("%-40s %10.1fMB %10.1fMB\n", "resident at the end (VmRSS)", q->rss_kb / 1024.0,
               b->rss_kb / 1024.0);
+  if (q->resized_peak_kb >= 0) {
+    std::printf("%-40s %10.1fMB\n", "peak after resizes, full screen (VmHWM)",
+                q->resized_peak_kb / 1024.0);
+    std::printf("%-40s %10.1fMB\n", "resident after them (VmRSS)", q->resized_rss_kb / 1024.0);
+  }
   return 0;
 }
 
@@ -468,12 +581,19 @@ int main(int argc, char** argv) {
       o.idle_seconds = std::max(1, std::atoi(a.c_str() + 15));
     } else if (a.rfind("--moves=", 0) == 0) {
       o.moves = std::max(1, std::atoi(a.c_str() + 8));
+    } else if (a == "--resizes") {
+      o.resizes = true;
+    } else if (a.rfind("--exits=", 0) == 0) {
+      o.exits = std::max(1, std::atoi(a.c_str() + 8));
+    } else if (a == "--sound") {
+      o.sound = true;
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--quillon=PATH] [--client=PATH] [--idle-seconds=N] [--moves=N]\n",
+                   "usage: %s [--quillon=PATH] [--client=PATH] [--idle-seconds=N] [--moves=N] "
+                   "[--resizes] [--exits=N [--sound]]\n",
                    argv[0]);
       return 2;
     }
   }
-  return Run(o);
+  return o.exits > 0 ? RunExits(o) : Run(o);
 }

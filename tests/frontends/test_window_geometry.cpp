@@ -87,7 +87,13 @@ TEST(WindowGeometry, OpensAtTheAskedScaleOrTheLargestThatFits) {
     int scale;
   };
   const Case cases[] = {
-      {2, Size{800, 600}, 2},    // asked: as asked, fitting or not
+      {2, Size{800, 600}, 1},    // asked: lowered to the largest that fits
+      {3, Size{1920, 1080}, 2},  //
+      {3, Size{3840, 2160}, 3},  //
+      {9, Size{8000, 6000}, 9},  // as asked where it fits
+      {5, Size{3840, 2160}, 4},  //
+      {4, Size{320, 240}, 1},    // never below 1
+      {2, std::nullopt, 2},      // the desktop unknown: as asked
       {0, std::nullopt, 1},      // the desktop unknown
       {0, Size{1280, 1024}, 1},  // 1280 x 960 leaves no room for the frame
       {0, Size{1312, 1024}, 2},  // 32 and 64 pixels of room
@@ -100,6 +106,27 @@ TEST(WindowGeometry, OpensAtTheAskedScaleOrTheLargestThatFits) {
   for (const Case& c : cases)
     EXPECT_EQ(OpeningScale(c.asked, c.usable), c.scale)
         << c.asked << " on " << (c.usable ? c.usable->w : 0) << "x" << (c.usable ? c.usable->h : 0);
+}
+
+TEST(WindowGeometry, OpensCentredOnTheDisplayUnlessThatLeavesTheUsableArea) {
+  struct Case {
+    int size, usable_origin, usable_size, display_origin, display_size;
+    std::optional<int> place;
+  };
+  const Case cases[] = {
+      {1280, 0, 1920, 0, 1920, std::nullopt},  // centred by SDL
+      {960, 0, 1080, 0, 1080, std::nullopt},   //
+      {1440, 0, 1080, 0, 1080, 0},             // taller than the screen: its top on it
+      {960, 28, 1052, 0, 1080, std::nullopt},  // a panel above, still inside
+      {1040, 28, 1052, 0, 1080, 34},           // would go under the panel: below it
+      {480, 1080, 1052, 1080, 1080, std::nullopt},
+      {1100, 1108, 1052, 1080, 1080, 1108},  // a second screen below
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(
+        OpeningPlace(c.size, c.usable_origin, c.usable_size, c.display_origin, c.display_size),
+        c.place)
+        << c.size << " in " << c.usable_origin << "+" << c.usable_size;
 }
 
 TEST(WindowGeometry, TheDesktopPointerHidesOverThePictureWhileTheDriverShowsItsCursor) {

@@ -69,8 +69,9 @@ TEST(FocusClick, OnlyTheClickThatBringsTheWindowForwardIsDropped) {
   }
 }
 
-TEST(WindowTiming, TheCursorBlinksAtSixteenFramesAndWaitsWakeForItAndTheNotice) {
-  EXPECT_EQ(kBlinkHalf, 266'666'666) << "16 frames of 60 Hz";
+TEST(WindowTiming, TheCursorBlinksAtEightFramesAndWaitsWakeForItAndTheNotice) {
+  EXPECT_EQ(kBlinkHalf, 133'333'333) << "8 frames of 60 Hz";
+  EXPECT_EQ(kAttributeBlinkFrames, 2 * kCursorBlinkFrames) << "characters blink at half the rate";
   EXPECT_TRUE(CursorPhaseOn(0));
   EXPECT_TRUE(CursorPhaseOn(kBlinkHalf - 1));
   EXPECT_FALSE(CursorPhaseOn(kBlinkHalf));

@@ -3,6 +3,7 @@
 // window keeps for itself.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <span>
 
@@ -110,8 +111,9 @@ TEST(ScaleImage, WholeScalesRepeatEachPixel) {
 
 // Lines one picture pixel thick, short as a hyphen or a glyph's stroke, on
 // a field, light on dark and dark on light: scaled into the window at any
-// size each keeps a window line of its own colour (shrunk, whole-number and
-// nearest scales) or at least half of it (other enlargements), and spreads
+// size each keeps a window line of its own colour (whole-number and nearest
+// scales), at least half of it (other enlargements) or, shrunk, all of its
+// colour in a fainter line (never a gap), and spreads
 // over no more window lines than its share plus one blended edge.
 TEST(ScaleImage, OnePixelLinesNeitherVanishNorSmear) {
   struct Colours {
@@ -157,7 +159,7 @@ TEST(ScaleImage, OnePixelLinesNeitherVanishNorSmear) {
           SCOPED_TRACE(testing::Message() << w << "x" << h << (across ? " row " : " column ") << at
                                           << " field " << std::hex << c.field);
           const int lo = std::max(0, (at - 5) * d / n), hi = std::min(d, (at + 6) * d / n + 1);
-          double peak = 0;
+          double peak = 0, sum = 0;
           int marked = 0;
           for (int i = lo; i < hi; ++i) {
             const std::size_t px = across ? static_cast<std::size_t>(i) * area.w + cut
@@ -165,11 +167,17 @@ TEST(ScaleImage, OnePixelLinesNeitherVanishNorSmear) {
             const int red = out.rgb[px * 3];
             const double share = static_cast<double>(red - red_field) / (red_line - red_field);
             peak = std::max(peak, share);
+            sum += share;
             if (red != red_field) ++marked;
           }
-          const bool exact = d <= n || d % n == 0 || area.w % 640 == 0;
+          const bool exact = d == n || d % n == 0 || area.w % 640 == 0;
           if (exact) {
             EXPECT_EQ(peak, 1.0);
+          } else if (d < n) {
+            // Shrunk, the line is fainter by the scale and all of it is
+            // there: its shares add up to d / n of a window line.
+            EXPECT_NEAR(sum, static_cast<double>(d) / n, 0.02);
+            EXPECT_GE(peak, 0.5 * d / n);
           } else {
             EXPECT_GE(peak, 0.5);
           }
@@ -179,6 +187,75 @@ TEST(ScaleImage, OnePixelLinesNeitherVanishNorSmear) {
       }
     }
   }
+}
+
+// The picture as the area of each of its pixels under each window pixel
+// makes it, worked out in floating point for the whole rectangle at once.
+std::vector<double> AreaWeighted(const frontends::Image& img, int w, int h, int channel) {
+  std::vector<double> out(static_cast<std::size_t>(w) * h, 0);
+  const double sx = static_cast<double>(img.width) / w, sy = static_cast<double>(img.height) / h;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      double sum = 0;
+      for (int v = static_cast<int>(y * sy); v < img.height && v < (y + 1) * sy; ++v) {
+        const double cy = std::min<double>(v + 1, (y + 1) * sy) - std::max<double>(v, y * sy);
+        for (int u = static_cast<int>(x * sx); u < img.width && u < (x + 1) * sx; ++u) {
+          const double cx = std::min<double>(u + 1, (x + 1) * sx) - std::max<double>(u, x * sx);
+          sum += cx * cy * img.rgb[(static_cast<std::size_t>(v) * img.width + u) * 3 + channel];
+        }
+      }
+      out[static_cast<std::size_t>(y) * w + x] = sum / (sx * sy);
+    }
+  }
+  return out;
+}
+
+// Below 640 x 480, in either scaling mode, and at sizes between whole
+// multiples, every window pixel is the area-weighted mean of the picture
+// pixels it covers (to the rounding of one step), for a picture of text
+// strokes one pixel wide: no column or row of it is ever dropped, a stroke
+// never becomes a gap or another stroke's colour.
+TEST(ScaleImage, EveryWindowPixelIsTheAreaWeightedMeanOfThePicturePixelsItCovers) {
+  std::mt19937 rng(11);
+  frontends::Image img;
+  img.width = 640;
+  img.height = 400;
+  img.rgb.resize(640 * 400 * 3);
+  // Vertical and horizontal one-pixel strokes at every spacing from 1 to 3,
+  // on blue; noise in the lower half.
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      std::uint8_t* p = &img.rgb[(static_cast<std::size_t>(y) * 640 + x) * 3];
+      const bool stroke = y < 200 ? (x % (2 + (y / 16) % 3) == 0) || (y % (2 + (x / 16) % 3) == 0)
+                                  : (rng() & 1) != 0;
+      p[0] = stroke ? 0xFF : 0x00;
+      p[1] = stroke ? 0xFF : 0x00;
+      p[2] = stroke ? 0xFF : 0xAA;
+    }
+  }
+  for (const auto& [w, h] : {std::pair{500, 375}, {320, 240}, {639, 479}, {900, 300}, {700, 525}})
+    for (const Scaling scaling : {Scaling::kFit, Scaling::kInteger}) {
+      const Rect area = PictureRect(w, h, scaling);
+      if (area.w % 640 == 0) continue;  // whole multiples: by nearest neighbour
+      SCOPED_TRACE(testing::Message() << w << "x" << h << " area " << area.w << "x" << area.h
+                                      << (scaling == Scaling::kFit ? " fit" : " integer"));
+      const frontends::Image out = ScaleImage(img, area.w, area.h);
+      for (int channel = 0; channel < 3; ++channel) {
+        const std::vector<double> want = AreaWeighted(img, area.w, area.h, channel);
+        int worst = -1;
+        double worst_diff = 0;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+          const double diff = std::abs(out.rgb[i * 3 + channel] - want[i]);
+          if (diff > worst_diff) {
+            worst_diff = diff;
+            worst = static_cast<int>(i);
+          }
+        }
+        EXPECT_LE(worst_diff, 1.0)
+            << "channel " << channel << " at " << worst % area.w << "," << worst / area.w << ": "
+            << int{out.rgb[worst * 3 + channel]} << " against " << want[worst];
+      }
+    }
 }
 
 SDL_Keysym Sym(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {

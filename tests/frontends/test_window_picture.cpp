@@ -152,6 +152,27 @@ TEST_F(WindowPictureTest, DamageIsTheChangedCellsAndTheBlinkingCursor) {
   }
 }
 
+// Frame by frame at 60 Hz on the program's clock, the text cursor's cell is
+// drawn again every 8 frames, the cursor on for 8 and off for 8 (about
+// 133 ms each), and in no other frame.
+TEST_F(WindowPictureTest, TheTextCursorTogglesEveryEighthFrame) {
+  video.SetMode(pc::kTextMode);
+  video.SetCursor(12, 40);
+  Update(0);
+  std::vector<int> toggles;
+  bool on = true;
+  for (int frame = 1; frame <= 64; ++frame) {
+    const pc::Nanos now = static_cast<pc::Nanos>(frame) * pc::kNanosPerSecond / 60;
+    const frontends::Image& picture = Update(now);
+    if (damage.empty()) continue;
+    EXPECT_EQ(damage, (std::vector<Rect>{{40 * 8, 12 * 16, 8, 16}})) << "frame " << frame;
+    toggles.push_back(frame);
+    on = !on;
+    EXPECT_EQ(picture.rgb, Rendered(on).rgb) << "frame " << frame;
+  }
+  EXPECT_EQ(toggles, (std::vector<int>{8, 16, 24, 32, 40, 48, 56, 64}));
+}
+
 TEST_F(WindowPictureTest, GraphicsModeHasNoTextCursorAndDamagesItsCells) {
   video.SetMode(pc::kGraphicsMode);
   Update(kOn);

@@ -289,6 +289,86 @@ TEST_F(WindowTest, ResizedAndFullScreenWindowsKeepTheScaledPicture) {
   EXPECT_TRUE(q->Running()) << q->Describe();
 }
 
+// A kiosk: a bare 1366 x 768 X server, no window manager to ask for full
+// screen. --fullscreen and Alt+Enter give the window the whole screen
+// themselves, the 4:3 menu in its middle, and Alt+Enter goes back to the
+// window it was.
+TEST(BareServer, FullScreenWithoutAWindowManagerCoversTheDisplayAndComesBack) {
+  XServer server(1366, 768, false);
+  ASSERT_FALSE(server.display().empty()) << server.error();
+  XSession x(server.display().c_str());
+  ASSERT_TRUE(x.ok());
+  ASSERT_FALSE(x.WindowManagerRuns());
+  const References ref = HeadlessReferences();
+  test::ScratchPackage p;
+  const auto q = StartQuillon(
+      p, {.args = {"--display=window", "--no-sound", "--fullscreen"}, .display = server.display()});
+  const Window w = e2e::WaitForWindow(x, *q);
+  ASSERT_NE(w, 0u);
+  const auto at_origin = [&] {
+    const Geometry g = x.GeometryOf(w);
+    return g.x == 0 && g.y == 0;
+  };
+  EXPECT_TRUE(WaitForGeometry(x, w, 1366, 768, *q)) << "--fullscreen";
+  EXPECT_TRUE(at_origin());
+  ASSERT_TRUE(WaitForFirstLetter(x, w, *q));
+  x.Key(w, XK_space);
+  EXPECT_TRUE(
+      WaitForPicture(x, w, ref.menu, seconds(60), *q, "bare-fullscreen-menu.png", MenuCursor))
+      << "the menu never filled the screen's height";
+  x.Key(w, XK_Return, XK_Alt_L);
+  EXPECT_TRUE(WaitForGeometry(x, w, 640, 480, *q)) << "not back in a window";
+  EXPECT_FALSE(at_origin()) << "not back where it was";
+  x.Key(w, XK_Return, XK_Alt_L);
+  EXPECT_TRUE(WaitForGeometry(x, w, 1366, 768, *q)) << "Alt+Enter";
+  EXPECT_TRUE(at_origin());
+  x.RequestClose(w);
+  EXPECT_TRUE(EndsWith(x, w, *q, 0, seconds(30)));
+  EXPECT_EQ(q->err(), "");
+}
+
+// Shrunk below 640 x 480 (and moved under the pointer, which does not
+// move), in either scaling mode: every letter of the menu is the
+// area-weighted picture, no column or row of it lost, and the driver's
+// cursor is on the cell under the pointer at once, without a motion.
+class WindowShrunk : public WindowTest, public testing::WithParamInterface<window::Scaling> {};
+
+TEST_P(WindowShrunk, EveryLetterIsTheAreaWeightedPictureAndTheCursorStaysUnderThePointer) {
+  const window::Scaling scaling = GetParam();
+  const References ref = HeadlessReferences();
+  test::ScratchPackage p;
+  std::vector<std::string> args = {"--display=window", "--no-sound"};
+  if (scaling == window::Scaling::kInteger) args.push_back("--scaling=integer");
+  const auto q = Start(p, args);
+  const Window w = WaitForWindow(*q);
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(WaitForFirstLetter(x(), w, *q, scaling));
+  x().Key(w, XK_space);
+  ASSERT_TRUE(WaitForPicture(x(), w, ref.menu, seconds(60), *q, "", MenuCursor, scaling));
+  for (const Geometry& g :
+       {Geometry{40, 30, 500, 375}, Geometry{300, 200, 320, 240}, Geometry{0, 0, 639, 479}}) {
+    SCOPED_TRACE(testing::Message() << g.w << "x" << g.h << " at " << g.x << "," << g.y);
+    x().MoveResize(w, g.x, g.y, g.w, g.h);
+    ASSERT_TRUE(WaitForGeometry(x(), w, g.w, g.h, *q));
+    const auto [px, py] = x().Pointer();
+    ASSERT_TRUE(px >= g.x && py >= g.y && px < g.x + g.w && py < g.y + g.h)
+        << "the pointer is off the window, at " << px << "," << py;
+    EXPECT_TRUE(WaitForPicture(
+        x(), w, ref.menu, seconds(30), *q, "window-shrunk-" + std::to_string(g.w) + ".png",
+        UnderPointer(x(), w, window::PictureRect(g.w, g.h, scaling)), scaling))
+        << "not the picture with the cursor under the pointer";
+  }
+  x().RequestClose(w);
+  EXPECT_TRUE(EndsWith(x(), w, *q, 0, seconds(30)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scalings, WindowShrunk,
+                         testing::Values(window::Scaling::kFit, window::Scaling::kInteger),
+                         [](const auto& info) {
+                           return std::string(info.param == window::Scaling::kFit ? "Fit"
+                                                                                  : "Integer");
+                         });
+
 TEST_F(WindowTest, CloseButtonEndsTheProgramCleanly) {
   test::ScratchPackage p;
   const auto q = Start(p, {"--display=window", "--no-sound"});
@@ -527,6 +607,33 @@ TEST_F(DesktopTest, FullScreenShowsA4To3Picture768LinesHighAndAltEnterGoesBackTo
       << "the menu never filled the maximised window";
   EXPECT_TRUE(Xdotool({"windowclose", std::to_string(w)}));
   EXPECT_TRUE(EndsWith(x(), w, *q, 5, seconds(60)));
+}
+
+// --scale=3 on a 1920 x 1080 desktop with a window manager: 1920 x 1440
+// does not fit, and the window opens at the largest scale that does, with
+// its title bar on the screen, and says so once the window is gone.
+TEST(FullHdDesktop, AScaleThatDoesNotFitIsLoweredAndTheWindowStartsInside) {
+  XServer server(1920, 1080, true);
+  ASSERT_FALSE(server.display().empty()) << server.error();
+  XSession x(server.display().c_str());
+  ASSERT_TRUE(x.ok());
+  test::ScratchPackage p;
+  const auto q = StartQuillon(
+      p, {.args = {"--display=window", "--no-sound", "--scale=3"}, .display = server.display()});
+  const Window w = e2e::WaitForWindow(x, *q);
+  ASSERT_NE(w, 0u);
+  EXPECT_TRUE(WaitForGeometry(x, w, 1280, 960, *q));
+  const Geometry g = x.GeometryOf(w);
+  // Inside, with room above it for the window manager's title bar.
+  EXPECT_GT(g.y, 0);
+  EXPECT_GE(g.x, 0);
+  EXPECT_LE(g.x + g.w, 1920);
+  EXPECT_LE(g.y + g.h, 1080);
+  x.RequestClose(w);
+  EXPECT_TRUE(EndsWith(x, w, *q, 0, seconds(30)));
+  EXPECT_EQ(q->err(),
+            "quillon: --scale=3 does not fit the desktop (1920 x 1080); the window opens at "
+            "--scale=2\n");
 }
 
 // F11 switches as Alt+Enter does, and neither reaches the program: the

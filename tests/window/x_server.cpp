@@ -56,7 +56,11 @@ XServer::XServer(int width, int height, bool window_manager, const std::filesyst
   display_ = ":" + number;
   if (!window_manager) return;
   try {
-    test::ChildOptions o = Tool({"openbox", "--sm-disable"}, {"DISPLAY=" + display_});
+    // Its startup command runs once it has finished starting: before that
+    // it names itself on the root window but may never map a window that
+    // a client maps meanwhile (and SDL waits for that map).
+    test::ChildOptions o = Tool({"openbox", "--sm-disable", "--startup", "echo openbox-started"},
+                                {"DISPLAY=" + display_});
     o.out = LogFile(log_dir, "openbox.out");
     o.err = LogFile(log_dir, "openbox.err");
     manager_ = std::make_unique<test::Child>(std::move(o));
@@ -71,10 +75,17 @@ XServer::XServer(int width, int height, bool window_manager, const std::filesyst
     display_.clear();
     return;
   }
-  // Ready once it names itself on the root window.
-  const testing::AssertionResult ready = test::WaitUntil(
-      [&] { return x.WindowManagerRuns() || !manager_->Running(); }, 60s,
-      "openbox to name itself on " + display_, Describing([&] { return manager_->Describe(); }));
+  // Ready once it names itself on the root window and has run its
+  // startup command.
+  const auto started = [&] {
+    const std::string out =
+        log_dir.empty() ? manager_->out() : test::ReadFile(log_dir / "openbox.out");
+    return out.find("openbox-started") != std::string::npos;
+  };
+  const testing::AssertionResult ready =
+      test::WaitUntil([&] { return (x.WindowManagerRuns() && started()) || !manager_->Running(); },
+                      60s, "openbox to name itself on " + display_ + " and finish starting",
+                      Describing([&] { return manager_->Describe(); }));
   if (!ready || !manager_->Running()) {
     error_ = ready ? "openbox ended: " + manager_->Describe() : ready.message();
     display_.clear();

@@ -222,6 +222,13 @@ void XSession::MoveResize(Window w, int x, int y, int width, int height) {
 
 void XSession::WatchRoot() {
   XSelectInput(display_, root_, SubstructureNotifyMask);
+  // Named on the root window, as a window manager names itself, so that
+  // clients know that somebody answers their requests.
+  const Window check = XCreateSimpleWindow(display_, root_, -10, -10, 1, 1, 0, 0, 0);
+  const Atom name = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+  for (const Window on : {root_, check})
+    XChangeProperty(display_, on, name, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&check), 1);
   XSync(display_, False);
 }
 

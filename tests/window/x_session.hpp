@@ -48,7 +48,7 @@ class XSession {
   void Resize(Window w, int width, int height);
   void MoveResize(Window w, int x, int y, int width, int height);
   // Listens, as a window manager does, for requests that clients send to
-  // the root window.
+  // the root window, and names itself there as one does.
   void WatchRoot();
   // The next full-screen request (_NET_WM_STATE with
   // _NET_WM_STATE_FULLSCREEN) of window w: true to enter, false to leave;

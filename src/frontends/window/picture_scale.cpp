@@ -1,7 +1,6 @@
 #include "frontends/window/picture_scale.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 namespace quillon::window {
@@ -9,9 +8,6 @@ namespace {
 
 constexpr int kAreaWidth = 640;
 constexpr int kAreaHeight = 480;
-// How far a shrinking axis looks along a line to tell a thin line from a
-// wide field: runs of this length or more count as wide.
-constexpr int kRunCap = 4;
 
 // A colour while it is scaled: three channels in 1/256 steps, one in each
 // 16 bits, so that equal colours compare equal.
@@ -25,11 +21,11 @@ std::uint32_t Channel(Value v, int shift) {
 }
 
 // One axis of the scaling: for each destination pixel, the source pixels
-// it is made of.
+// it is made of and how much of it each covers.
 class Axis {
  public:
   Axis(int src, int dst, bool nearest) : src_(src), first_(dst), count_(dst), weight_(dst) {
-    kind_ = nearest ? Kind::kNearest : dst >= src ? Kind::kCover : Kind::kSelect;
+    kind_ = nearest ? Kind::kNearest : dst >= src ? Kind::kCover : Kind::kArea;
     for (int j = 0; j < dst; ++j) {
       const std::int64_t lo = static_cast<std::int64_t>(j) * src;
       const std::int64_t hi = lo + src;  // [lo, hi) in 1/dst steps of a source pixel
@@ -48,25 +44,30 @@ class Axis {
           weight_[j] = count_[j] == 1 ? 256 : static_cast<int>((covered * 256 + src / 2) / src);
           break;
         }
-        case Kind::kSelect:
-          // The source pixels are shared out among the destination pixels,
-          // one or more each, none left out.
+        case Kind::kArea: {
+          // Every source pixel under the destination pixel, each by the
+          // part of it that it covers (in 1/dst steps; they add up to src):
+          // a line one source pixel thick gets fainter, and never drops out.
           first_[j] = static_cast<int>(lo / dst);
-          count_[j] = static_cast<int>(hi / dst) - first_[j];
+          const int last = static_cast<int>((hi - 1) / dst);
+          count_[j] = last - first_[j] + 1;
+          weight_[j] = static_cast<int>(covers_.size());
+          for (int i = first_[j]; i <= last; ++i) {
+            const std::int64_t a = std::max<std::int64_t>(lo, static_cast<std::int64_t>(i) * dst);
+            const std::int64_t b =
+                std::min<std::int64_t>(hi, static_cast<std::int64_t>(i + 1) * dst);
+            covers_.push_back(static_cast<std::uint32_t>(b - a));
+          }
           break;
+        }
       }
     }
   }
 
   int size() const { return static_cast<int>(first_.size()); }
   // The source pixels destination pixel j depends on, first and last.
-  int ReadLo(int j) const {
-    return kind_ == Kind::kSelect ? std::max(0, first_[j] - (kRunCap - 1)) : first_[j];
-  }
-  int ReadHi(int j) const {
-    const int last = first_[j] + count_[j] - 1;
-    return kind_ == Kind::kSelect ? std::min(src_ - 1, last + (kRunCap - 1)) : last;
-  }
+  int ReadLo(int j) const { return first_[j]; }
+  int ReadHi(int j) const { return first_[j] + count_[j] - 1; }
 
   // The value of destination pixel j from the source line get(i).
   template <typename Get>
@@ -81,23 +82,20 @@ class Axis {
       };
       return Pack(mix(32), mix(16), mix(0));
     }
-    // Shrinking: the pixel on the shortest run, the one nearest the middle
-    // of the destination pixel among equals.
-    int best = first, best_run = kRunCap + 1, best_off = 0;
-    for (int i = first; i < first + count_[j]; ++i) {
-      const Value v = get(i);
-      int run = 1;
-      for (int k = i - 1; k >= std::max(0, i - (kRunCap - 1)) && get(k) == v; --k) ++run;
-      for (int k = i + 1; k <= std::min(src_ - 1, i + (kRunCap - 1)) && get(k) == v; ++k) ++run;
-      run = std::min(run, kRunCap);
-      const int off = std::abs(2 * i + 1 - (2 * first + count_[j]));
-      if (run < best_run || (run == best_run && off < best_off)) {
-        best = i;
-        best_run = run;
-        best_off = off;
-      }
+    // Shrinking: the mean of the source pixels by the area each covers.
+    std::uint64_t r = 0, g = 0, b = 0;
+    const std::uint32_t* cover = &covers_[static_cast<std::size_t>(weight_[j])];
+    for (int k = 0; k < count_[j]; ++k) {
+      const Value v = get(first + k);
+      r += static_cast<std::uint64_t>(Channel(v, 32)) * cover[k];
+      g += static_cast<std::uint64_t>(Channel(v, 16)) * cover[k];
+      b += static_cast<std::uint64_t>(Channel(v, 0)) * cover[k];
     }
-    return get(best);
+    const std::uint64_t half = static_cast<std::uint64_t>(src_) / 2;
+    const auto mean = [&](std::uint64_t sum) {
+      return static_cast<std::uint32_t>((sum + half) / src_);
+    };
+    return Pack(mean(r), mean(g), mean(b));
   }
 
   // The destination pixels [lo, hi) that source pixels [s0, s1) can change.
@@ -110,10 +108,13 @@ class Axis {
   }
 
  private:
-  enum class Kind { kNearest, kCover, kSelect };
+  enum class Kind { kNearest, kCover, kArea };
   Kind kind_;
   int src_;
+  // For each destination pixel: its first source pixel, how many, and the
+  // first one's share (kCover) or where its shares start in covers_ (kArea).
   std::vector<int> first_, count_, weight_;
+  std::vector<std::uint32_t> covers_;
 };
 
 bool WholeMultiple(Rect area) {
@@ -150,28 +151,37 @@ Rect ScaleRegion(const frontends::Image& picture, Rect src, Rect area, std::uint
   const auto [y0, y1] = ay.Touched(src.y, src.y + src.h);
   if (x0 >= x1 || y0 >= y1) return Rect{};
 
-  // Across first: the source rows the destination rows read, each scaled
-  // to the destination columns that change.
-  const int row0 = ay.ReadLo(y0), row1 = ay.ReadHi(y1 - 1) + 1;
+  // Across first: each source row that destination rows read, scaled to
+  // the destination columns that change, kept while the rows that follow
+  // still read it (a few rows: the memory does not grow with the window).
   const int cols = x1 - x0;
-  std::vector<Value> across(static_cast<std::size_t>(row1 - row0) * cols);
-  std::vector<Value> line(static_cast<std::size_t>(picture.width));
-  for (int sy = row0; sy < row1; ++sy) {
+  int keep = 1;
+  for (int dy = y0; dy < y1; ++dy) keep = std::max(keep, ay.ReadHi(dy) - ay.ReadLo(dy) + 1);
+  std::vector<Value> across(static_cast<std::size_t>(keep) * cols);
+  std::vector<int> held(static_cast<std::size_t>(keep), -1);  // the source row in each slot
+  const auto row = [&](int sy) -> const Value* {
+    const std::size_t slot = static_cast<std::size_t>(sy % keep);
+    Value* out = &across[slot * cols];
+    if (held[slot] == sy) return out;
+    held[slot] = sy;
     const std::uint8_t* p = &picture.rgb[static_cast<std::size_t>(sy) * picture.width * 3];
-    for (int sx = 0; sx < picture.width; ++sx, p += 3)
-      line[sx] = Pack(p[0] * 256u, p[1] * 256u, p[2] * 256u);
-    Value* out = &across[static_cast<std::size_t>(sy - row0) * cols];
-    const auto get = [&](int i) { return line[i]; };
+    const auto get = [&](int i) {
+      const std::uint8_t* q = p + static_cast<std::size_t>(i) * 3;
+      return Pack(q[0] * 256u, q[1] * 256u, q[2] * 256u);
+    };
     for (int dx = x0; dx < x1; ++dx) out[dx - x0] = ax.Sample(dx, get);
-  }
+    return out;
+  };
   // Then down each destination column.
+  std::vector<const Value*> rows(static_cast<std::size_t>(keep));
   for (int dy = y0; dy < y1; ++dy) {
     auto* dst = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(pixels) +
                                                  static_cast<std::ptrdiff_t>(area.y + dy) * pitch) +
                 area.x;
+    const int lo = ay.ReadLo(dy);
+    for (int sy = lo; sy <= ay.ReadHi(dy); ++sy) rows[static_cast<std::size_t>(sy - lo)] = row(sy);
     for (int dx = x0; dx < x1; ++dx) {
-      const Value* column = &across[dx - x0];
-      const auto get = [&](int i) { return column[static_cast<std::size_t>(i - row0) * cols]; };
+      const auto get = [&](int i) { return rows[static_cast<std::size_t>(i - lo)][dx - x0]; };
       const Value v = ay.Sample(dy, get);
       const auto c = [&](int shift) { return (Channel(v, shift) + 128) >> 8; };
       dst[dx] = 0xFF000000u | c(32) << 16 | c(16) << 8 | c(0);

@@ -8,10 +8,11 @@
 // sharp, one axis at a time: enlarged, each picture pixel is a solid block
 // of its share of the window and only the window pixel on each edge of it
 // mixes the two colours it covers (a whole-number enlargement followed by a
-// linear one); shrunk, each window pixel takes one of the picture pixels
-// under it, the one on the thinnest line there, so that a line one pixel
-// thick (a hyphen, the cursor's underline, a frame) keeps its colour and
-// never drops out.
+// linear one); shrunk, each window pixel is the mean of the picture pixels
+// it covers, each by the part of it that it covers, so that a line one
+// pixel thick (a glyph's stroke, a hyphen, the cursor's underline, a frame)
+// becomes a fainter line and never drops out. Both are the same rule: the
+// area of each picture pixel under the window pixel.
 #pragma once
 
 #include <cstdint>

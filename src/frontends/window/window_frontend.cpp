@@ -1,6 +1,7 @@
 #include "frontends/window/window_frontend.hpp"
 
 #include <SDL.h>
+#include <malloc.h>
 #include <signal.h>
 
 #include "frontends/common/host_messages.hpp"
@@ -67,13 +68,27 @@ bool WindowFrontEnd::Open(std::string& error) {
   const DesktopIdentity identity;  // SDL reads it when its video starts
   if (!StartVideo(error)) return false;
   std::optional<Size> usable;
-  if (SDL_Rect bounds{}; SDL_GetDisplayUsableBounds(0, &bounds) == 0)
-    usable = Size{bounds.w, bounds.h};
+  SDL_Rect work{}, display{};
+  const bool known =
+      SDL_GetDisplayUsableBounds(0, &work) == 0 && SDL_GetDisplayBounds(0, &display) == 0;
+  if (known) usable = Size{work.w, work.h};
   const int scale = OpeningScale(options_.scale, usable);
+  if (options_.scale > scale && !options_.fullscreen)
+    frontends::HostMessage("--scale=" + std::to_string(options_.scale) +
+                           " does not fit the desktop (" + std::to_string(work.w) + " x " +
+                           std::to_string(work.h) +
+                           "); the window opens at --scale=" + std::to_string(scale));
+  const int w = 640 * scale, h = 480 * scale;
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  if (known) {
+    // The title bar on the screen where the window is larger than the
+    // usable area would keep it.
+    x = OpeningPlace(w, work.x, work.w, display.x, display.w).value_or(x);
+    y = OpeningPlace(h, work.y, work.h, display.y, display.h).value_or(y);
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
-                             480 * scale, flags);
+  window_ = SDL_CreateWindow(kTitle, x, y, w, h, flags);
   if (window_ == nullptr) {
     error = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -81,6 +96,15 @@ bool WindowFrontEnd::Open(std::string& error) {
   }
   SetIcon(window_);
   WatchX(window_);
+  bare_full_ = false;
+  if (options_.fullscreen && !WindowManagerRuns(window_)) {
+    // Nobody to give the window the whole screen: it takes it itself, and
+    // goes back to the window it would have opened as.
+    SDL_SetWindowFullscreen(window_, 0);
+    SetFullScreen(true);
+    windowed_ = Rect{x == SDL_WINDOWPOS_CENTERED ? display.x + (display.w - w) / 2 : x,
+                     y == SDL_WINDOWPOS_CENTERED ? display.y + (display.h - h) / 2 : y, w, h};
+  }
   SDL_SetWindowMinimumSize(window_, 320, 240);
   SDL_StartTextInput();
   redraw_all_ = true;
@@ -102,6 +126,7 @@ void WindowFrontEnd::Close() {
   SDL_StopTextInput();
   if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
   canvas_ = nullptr;
+  surface_ = nullptr;
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   UnwatchX();
@@ -172,9 +197,35 @@ void WindowFrontEnd::FollowFocusTitle() {
 }
 
 void WindowFrontEnd::ToggleFullScreen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SetFullScreen(!bare_full_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0);
+}
+
+void WindowFrontEnd::SetFullScreen(bool full) {
   redraw_all_ = true;
+  if (bare_full_ && !full) {
+    // Back to the window it was.
+    bare_full_ = false;
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    return;
+  }
+  if (full && !WindowManagerRuns(window_)) {
+    // No window manager to ask for the whole screen (a kiosk started by
+    // xinit): the window itself takes the display's bounds, borderless.
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds) != 0) return;
+    if (!bare_full_) {
+      SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+      SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    }
+    bare_full_ = true;
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    return;
+  }
+  SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 void WindowFrontEnd::FollowPlacement() {
@@ -256,10 +307,19 @@ void WindowFrontEnd::HandleWindowEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
       // The picture's new place, at once: the pointer now lies over
       // another part of it, and pointer events that follow are read
-      // against it.
+      // against it. Where the pointer is now (the window may have moved
+      // under it, and no motion comes until it moves): the driver's cursor
+      // goes to the cell under it, or stays on its cell while the pointer
+      // is off the window, and is drawn there in this redraw.
       const Size pixels = SizeInPixels();
       area_ = PictureRect(pixels.w, pixels.h, ScalingMode());
-      if (pointer_inside_) PointerTo(pointer_points_);
+      trim_ = true;
+      if (const std::optional<Point> now = PointerInWindow()) {
+        PointerTo(*now);
+        pointer_inside_ = true;
+      } else {
+        pointer_inside_ = false;
+      }
       redraw_all_ = true;
       break;
     }
@@ -324,6 +384,16 @@ void WindowFrontEnd::PointerTo(Point points) {
     m_.mouse.MoveTo(driver->x, driver->y);
 }
 
+std::optional<Point> WindowFrontEnd::PointerInWindow() const {
+  Point global, origin;
+  SDL_GetGlobalMouseState(&global.x, &global.y);
+  SDL_GetWindowPosition(window_, &origin.x, &origin.y);
+  const Point p{global.x - origin.x, global.y - origin.y};
+  const Size points = SizeInPoints();
+  if (p.x < 0 || p.y < 0 || p.x >= points.w || p.y >= points.h) return std::nullopt;
+  return p;
+}
+
 void WindowFrontEnd::UpdateDesktopPointer() {
   const bool hide = HidesDesktopPointer(m_.mouse.cursor_shown(), pointer_inside_, area_, pointer_);
   const int want = hide ? SDL_DISABLE : SDL_ENABLE;
@@ -344,36 +414,62 @@ void WindowFrontEnd::Present() {
     surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
   }
-  if (canvas_ == nullptr || canvas_->w != surface->w || canvas_->h != surface->h) {
+  // The picture goes straight into the window's pixels where they are
+  // 32-bit XRGB, as on X11; into a canvas of that format otherwise, copied
+  // over. Only the buffers of the current size are kept.
+  const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888;
+  if (direct && canvas_ != nullptr) {
+    SDL_FreeSurface(canvas_);
+    canvas_ = nullptr;
+  }
+  if (!direct && (canvas_ == nullptr || canvas_->w != surface->w || canvas_->h != surface->h)) {
     if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
     canvas_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
     if (canvas_ == nullptr) return;
     redraw_all_ = true;
   }
+  // A new window surface (SDL makes one at each size) holds nothing yet.
+  if (surface != surface_ || surface->w != surface_size_.w || surface->h != surface_size_.h) {
+    surface_ = surface;
+    surface_size_ = Size{surface->w, surface->h};
+    redraw_all_ = true;
+  }
+  SDL_Surface* target = direct ? surface : canvas_;
   const frontends::Image& picture = picture_.Update(m_.video, m_.mouse, m_.clock().Now(), damage_);
   if (!redraw_all_ && damage_.empty()) return;
 
-  auto* pixels = static_cast<std::uint32_t*>(canvas_->pixels);
+  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+  auto* pixels = static_cast<std::uint32_t*>(target->pixels);
   SDL_Rect dirty[frontends::kScreenRows];
   int count = 0;
   if (redraw_all_) {
-    area_ = PictureRect(canvas_->w, canvas_->h, ScalingMode());
-    SDL_FillRect(canvas_, nullptr, 0);
-    ScaleRegion(picture, Rect{0, 0, picture.width, picture.height}, area_, pixels, canvas_->pitch);
-    dirty[count++] = SDL_Rect{0, 0, canvas_->w, canvas_->h};
+    area_ = PictureRect(target->w, target->h, ScalingMode());
+    SDL_FillRect(target, nullptr, 0);
+    ScaleRegion(picture, Rect{0, 0, picture.width, picture.height}, area_, pixels, target->pitch);
+    dirty[count++] = SDL_Rect{0, 0, target->w, target->h};
   } else {
     for (const Rect& r : damage_) {
-      const Rect d = ScaleRegion(picture, r, area_, pixels, canvas_->pitch);
+      const Rect d = ScaleRegion(picture, r, area_, pixels, target->pitch);
       if (d.w > 0 && d.h > 0) dirty[count++] = SDL_Rect{d.x, d.y, d.w, d.h};
     }
   }
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
   redraw_all_ = false;
   if (count == 0) return;
-  for (int i = 0; i < count; ++i) {
-    SDL_Rect dst = dirty[i];
-    SDL_BlitSurface(canvas_, &dirty[i], surface, &dst);
+  if (!direct) {
+    for (int i = 0; i < count; ++i) {
+      SDL_Rect dst = dirty[i];
+      SDL_BlitSurface(canvas_, &dirty[i], surface, &dst);
+    }
   }
   SDL_UpdateWindowSurfaceRects(window_, dirty, count);
+  // What the last, larger size left behind goes back to the system.
+  if (trim_) {
+    trim_ = false;
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
+  }
 }
 
 std::unique_ptr<pc::FrontEnd> CreateWindowFrontEnd(pc::Machine& m,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,12 +52,18 @@ class WindowFrontEnd final : public pc::FrontEnd {
   void HandleKey(const SDL_Event& e);
   void HandleButton(const SDL_Event& e);
   void ToggleFullScreen();
+  // Full screen through the window manager, or where none runs, the
+  // window itself at the display's bounds.
+  void SetFullScreen(bool full);
   void FollowPlacement();
   void EndNotice();
   // With accessible: the title carries the focus row's text.
   void FollowFocusTitle();
   void Present();
   void PointerTo(Point points);
+  // The desktop's pointer in the window's points, asked of the display;
+  // none while it is off the window.
+  std::optional<Point> PointerInWindow() const;
   Scaling ScalingMode() const {
     return options_.integer_scaling ? Scaling::kInteger : Scaling::kFit;
   }
@@ -71,8 +78,17 @@ class WindowFrontEnd final : public pc::FrontEnd {
   // exit item.
   frontends::SignalGuard signals_{frontends::SignalGuard::Signals::kTerminate};
   SDL_Window* window_ = nullptr;
-  SDL_Surface* canvas_ = nullptr;  // the window's pixels, XRGB8888
+  // The window's pixels as XRGB8888 where the window's own are not.
+  SDL_Surface* canvas_ = nullptr;
+  // The window surface last drawn into, and its size.
+  SDL_Surface* surface_ = nullptr;
+  Size surface_size_;
+  // Whether the heap is trimmed after the next drawing (the size changed).
+  bool trim_ = false;
   bool redraw_all_ = true;
+  // Full screen without a window manager, and the window it was before.
+  bool bare_full_ = false;
+  Rect windowed_;
   WindowPicture picture_;
   std::vector<Rect> damage_;  // picture rectangles, kept for their room
   Rect area_;

@@ -54,14 +54,21 @@ Point PixelOfDriver(Point driver, Rect area) {
 }
 
 int OpeningScale(int asked, std::optional<Size> usable) {
-  if (asked > 0) return asked;
+  const int largest = asked > 0 ? asked : kLargestOwnScale;
   int scale = 1;
-  if (usable) {
-    while (scale < kLargestOwnScale && 640 * (scale + 1) <= usable->w - kFrameWidth &&
-           480 * (scale + 1) <= usable->h - kFrameHeight)
-      ++scale;
-  }
+  if (!usable) return asked > 0 ? asked : scale;
+  while (scale < largest && 640 * (scale + 1) <= usable->w - kFrameWidth &&
+         480 * (scale + 1) <= usable->h - kFrameHeight)
+    ++scale;
   return scale;
+}
+
+std::optional<int> OpeningPlace(int size, int usable_origin, int usable_size, int display_origin,
+                                int display_size) {
+  const int centred = display_origin + (display_size - size) / 2;
+  if (centred >= usable_origin && centred + size <= usable_origin + usable_size)
+    return std::nullopt;
+  return std::max(usable_origin, usable_origin + (usable_size - size) / 2);
 }
 
 bool HidesDesktopPointer(bool driver_cursor_shown, bool pointer_inside, Rect area, Point pixel) {

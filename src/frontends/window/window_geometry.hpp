@@ -35,10 +35,16 @@ std::optional<Point> DriverPositionAt(Point p, Rect area);
 // unit's span).
 Point PixelOfDriver(Point driver, Rect area);
 
-// The multiple of 640 x 480 the window opens at: asked (1 to 9), or with 0
-// the largest of 1, 2 and 3 that fits the desktop's usable area (when it is
-// known) with room for the window's frame.
+// The multiple of 640 x 480 the window opens at: the largest that fits the
+// desktop's usable area (when it is known) with room for the window's
+// frame, up to the one asked (1 to 9), or with 0 up to 3; never below 1.
 int OpeningScale(int asked, std::optional<Size> usable);
+
+// Where a window of size pixels along an axis opens: centred on the display
+// (none: where SDL centres it) while that keeps it inside the usable area,
+// else centred in the usable area, its start never before the area's.
+std::optional<int> OpeningPlace(int size, int usable_origin, int usable_size, int display_origin,
+                                int display_size);
 
 // Whether the desktop's pointer is hidden: while the driver shows its own
 // cursor and the pointer is over the picture.

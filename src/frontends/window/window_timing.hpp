@@ -9,9 +9,12 @@
 
 namespace quillon::window {
 
-// The text cursor is on for 16 frames of 60 Hz and off for 16, as on a
-// colour adapter.
-inline constexpr pc::Nanos kBlinkHalf = pc::kNanosPerSecond * 16 / 60;
+// The text cursor is on for 8 frames of 60 Hz and off for 8 (about 133 ms
+// each), as on a colour adapter, whose blinking characters take 16 frames
+// a phase, twice as long.
+inline constexpr int kCursorBlinkFrames = 8;
+inline constexpr int kAttributeBlinkFrames = 16;
+inline constexpr pc::Nanos kBlinkHalf = pc::kNanosPerSecond * kCursorBlinkFrames / 60;
 // How long a notice stays in the title.
 inline constexpr pc::Nanos kNoticeTime = 4 * pc::kNanosPerSecond;
 

@@ -1,6 +1,7 @@
 #include "frontends/window/x_watch.hpp"
 
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -90,6 +91,46 @@ void NoteXWindowGone() {
 
 bool XWindowGone() {
   return x_window_gone;
+}
+
+bool WindowManagerRuns(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+    return true;
+  void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (xlib == nullptr) return true;
+  using InternAtom = Atom (*)(Display*, const char*, Bool);
+  using GetProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                              unsigned long*, unsigned long*, unsigned char**);
+  using Free = int (*)(void*);
+  auto* intern = reinterpret_cast<InternAtom>(::dlsym(xlib, "XInternAtom"));
+  auto* get = reinterpret_cast<GetProperty>(::dlsym(xlib, "XGetWindowProperty"));
+  auto* free = reinterpret_cast<Free>(::dlsym(xlib, "XFree"));
+  ::dlclose(xlib);
+  if (intern == nullptr || get == nullptr || free == nullptr) return true;
+  Display* display = info.info.x11.display;
+  const Atom check = intern(display, "_NET_SUPPORTING_WM_CHECK", False);
+  // The window the manager named, and whether it names itself in turn (a
+  // manager that ended leaves the root's property behind).
+  const auto named = [&](Window on) -> Window {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window found = 0;
+    if (get(display, on, check, 0, 1, False, XA_WINDOW, &type, &format, &items, &after, &data) ==
+            Success &&
+        type == XA_WINDOW && format == 32 && items == 1)
+      found = *reinterpret_cast<Window*>(data);
+    if (data != nullptr) free(data);
+    return found;
+  };
+  const Window manager = named(DefaultRootWindow(display));
+  if (manager == 0) return false;
+  // A stale property names a window that is gone: its error is the watch's
+  // to ignore (not the program's own window).
+  return named(manager) == manager;
 }
 
 }  // namespace quillon::window

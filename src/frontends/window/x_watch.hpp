@@ -26,5 +26,9 @@ bool IsOwnDestroyNotify(const SDL_Event& e);
 void NoteXWindowGone();
 // Whether the watched window is gone (destroyed by another client).
 bool XWindowGone();
+// Whether a window manager answers on window's X display (it has named
+// itself on the root window, _NET_SUPPORTING_WM_CHECK); true where SDL
+// does not run on X11, whose desktops always have one.
+bool WindowManagerRuns(SDL_Window* window);
 
 }  // namespace quillon::window
