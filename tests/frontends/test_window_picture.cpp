@@ -173,6 +173,20 @@ TEST_F(WindowPictureTest, TheTextCursorTogglesEveryEighthFrame) {
   EXPECT_EQ(toggles, (std::vector<int>{8, 16, 24, 32, 40, 48, 56, 64}));
 }
 
+// With the screen-reader option the cursor stands still: drawn once, and
+// no frame draws its cell again.
+TEST_F(WindowPictureTest, ASteadyCursorIsDrawnOnceAndNeverBlinks) {
+  window.SteadyCursor(true);
+  video.SetMode(pc::kTextMode);
+  video.SetCursor(12, 40);
+  EXPECT_EQ(Update(0).rgb, Rendered(true).rgb);
+  for (int frame = 1; frame <= 64; ++frame) {
+    const pc::Nanos now = static_cast<pc::Nanos>(frame) * pc::kNanosPerSecond / 60;
+    EXPECT_EQ(Update(now).rgb, Rendered(true).rgb) << "frame " << frame;
+    EXPECT_TRUE(damage.empty()) << "frame " << frame;
+  }
+}
+
 TEST_F(WindowPictureTest, GraphicsModeHasNoTextCursorAndDamagesItsCells) {
   video.SetMode(pc::kGraphicsMode);
   Update(kOn);

@@ -259,7 +259,8 @@ void WindowFrontEnd::Wait(pc::Machine& m, pc::Nanos deadline, bool for_input) {
     if (for_input && input_count_ != input_before) return;
     const pc::Nanos now = m.clock().Now();
     if (now >= deadline) return;
-    const pc::Nanos wake = WakeAt(now, deadline, m.video.text(), notice_until_);
+    const pc::Nanos wake =
+        WakeAt(now, deadline, m.video.text() && !options_.accessible, notice_until_);
     m.clock().WaitForEvents(wake, [this](pc::Nanos timeout) {
       SDL_Event e;
       const int ms = pc::WaitMillis(timeout);

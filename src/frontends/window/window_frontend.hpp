@@ -28,7 +28,9 @@ namespace quillon::window {
 class WindowFrontEnd final : public pc::FrontEnd {
  public:
   WindowFrontEnd(pc::Machine& m, const frontends::WindowOptions& options)
-      : m_(m), options_(options) {}
+      : m_(m), options_(options) {
+    picture_.SteadyCursor(options_.accessible);
+  }
   ~WindowFrontEnd() override { Close(); }
   WindowFrontEnd(const WindowFrontEnd&) = delete;
   WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;

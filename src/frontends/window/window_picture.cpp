@@ -43,7 +43,7 @@ const frontends::Image& WindowPicture::Update(const pc::Video& video, const pc::
   if (whole) cells.set();
   const frontends::TextCursor cursor = changes.text_cursor;
   const bool cursor_on =
-      cursor.visible && OnScreen(cursor) && video.touched() && CursorPhaseOn(now);
+      cursor.visible && OnScreen(cursor) && video.touched() && (steady_ || CursorPhaseOn(now));
   if (cursor_on != cursor_on_ || (cursor_on && !(cursor == cursor_))) {
     if (cursor_on_) cells.set(frontends::CellIndex(cursor_.row, cursor_.col));
     if (cursor_on) cells.set(frontends::CellIndex(cursor.row, cursor.col));

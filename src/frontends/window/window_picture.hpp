@@ -34,6 +34,9 @@ class WindowPicture {
   // the last call returned (all of it the first time), one a band of rows.
   const frontends::Image& Update(const pc::Video& video, const pc::MouseDriver& mouse,
                                  pc::Nanos now, std::vector<Rect>& damage);
+  // A steady text cursor, for screen readers and magnifiers: shown
+  // whenever the program shows it, never blinking.
+  void SteadyCursor(bool steady) { steady_ = steady; }
   // What the last Update returned.
   const frontends::Image& current() const { return cursor_on_ ? with_cursor_ : without_cursor_; }
 
@@ -47,6 +50,7 @@ class WindowPicture {
   // The text cursor's cell, and whether the picture last returned shows it.
   frontends::TextCursor cursor_;
   bool cursor_on_ = false;
+  bool steady_ = false;
 };
 
 }  // namespace quillon::window
