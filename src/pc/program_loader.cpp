@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "pc/dos_files.hpp"
 #include "pc/error.hpp"
@@ -23,6 +24,27 @@ namespace {
 // SIGXFSZ as it was before IgnoreFileSizeSignal, for a started program.
 struct sigaction g_file_size_before {};
 bool g_file_size_ignored = false;
+
+// Variables a started program does not get.
+std::vector<std::string>& KeptFromPrograms() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+// The environment for a started program: this one's, less what is kept
+// from it.
+std::vector<char*> ProgramEnvironment() {
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    bool kept = false;
+    for (const std::string& name : KeptFromPrograms()) {
+      kept = kept || (std::strncmp(*e, name.c_str(), name.size()) == 0 && (*e)[name.size()] == '=');
+    }
+    if (!kept) env.push_back(*e);
+  }
+  env.push_back(nullptr);
+  return env;
+}
 
 std::string LocalPath(const std::string& name) {
   return "./" + name;
@@ -81,10 +103,15 @@ int ExecProgram(const std::string& name) {
   char* argv[] = {const_cast<char*>(name.c_str()), nullptr};
   struct sigaction ours {};
   if (g_file_size_ignored) ::sigaction(SIGXFSZ, &g_file_size_before, &ours);
-  ::execve(path.c_str(), argv, environ);
+  std::vector<char*> env = ProgramEnvironment();
+  ::execve(path.c_str(), argv, env.data());
   const int e = errno;
   if (g_file_size_ignored) ::sigaction(SIGXFSZ, &ours, nullptr);
   return e == ENOEXEC ? err::kBadFileMode : ErrorFromErrno(e);
+}
+
+void KeepFromPrograms(const std::string& name) {
+  KeptFromPrograms().push_back(name);
 }
 
 void IgnoreFileSizeSignal() {

@@ -19,6 +19,10 @@ void CheckProgram(const std::string& name);
 // program gets the SIGXFSZ disposition this process started with.
 int ExecProgram(const std::string& name);
 
+// Leaves the environment variable name out of what a started program gets:
+// for a variable this program set for itself only.
+void KeepFromPrograms(const std::string& name);
+
 // The directory of this program's own executable (files installed with it
 // are found from there); empty when it cannot be told.
 std::filesystem::path OwnDirectory();

@@ -1,6 +1,7 @@
 // The entry points of libquillon_sdl.so; everything else in it is hidden.
 #include "frontends/audio/sdl_speaker.hpp"
 #include "frontends/sdl_plugin/sdl_plugin.hpp"
+#include "frontends/window/desktop_identity.hpp"
 #include "frontends/window/display.hpp"
 #include "frontends/window/window.hpp"
 
@@ -14,11 +15,14 @@ QUILLON_EXPORT int quillon_sdl_interface() {
 
 QUILLON_EXPORT quillon::pc::FrontEnd* quillon_sdl_create_window(
     quillon::pc::Machine* m, const quillon::frontends::WindowOptions* options, std::string* error) {
+  quillon::window::TakeDesktopIdentity();
   return quillon::window::CreateWindowFrontEnd(*m, *options, *error).release();
 }
 
 QUILLON_EXPORT quillon::pc::SpeakerSink* quillon_sdl_create_speaker(quillon::pc::Clock* clock) {
   quillon::window::RouteSdlLog();
+  // Before the speaker's thread starts: SDL reads the environment there.
+  quillon::window::TakeDesktopIdentity();
   return quillon::audio::CreateSdlSpeaker(*clock).release();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontends/window/icon.hpp"
+#include "pc/program_loader.hpp"
 
 namespace quillon::window {
 namespace {
@@ -17,20 +18,16 @@ namespace {
 constexpr const char* kX11Class = "SDL_VIDEO_X11_WMCLASS";
 constexpr const char* kWaylandAppId = "SDL_VIDEO_WAYLAND_WMCLASS";
 
-// Sets name to the desktop entry's name unless it is set; whether it did.
-bool SetUnlessSet(const char* name) {
-  if (std::getenv(name) != nullptr) return false;
-  return ::setenv(name, QUILLON_APP_ID, 0) == 0;
-}
-
 }  // namespace
 
-DesktopIdentity::DesktopIdentity()
-    : set_x11_(SetUnlessSet(kX11Class)), set_wayland_(SetUnlessSet(kWaylandAppId)) {}
-
-DesktopIdentity::~DesktopIdentity() {
-  if (set_x11_) ::unsetenv(kX11Class);
-  if (set_wayland_) ::unsetenv(kWaylandAppId);
+void TakeDesktopIdentity() {
+  static bool taken = false;
+  if (taken) return;
+  taken = true;
+  for (const char* name : {kX11Class, kWaylandAppId}) {
+    if (std::getenv(name) == nullptr && ::setenv(name, QUILLON_APP_ID, 0) == 0)
+      pc::KeepFromPrograms(name);
+  }
 }
 
 void SetXIcons(SDL_Window* window) {

@@ -8,21 +8,12 @@
 
 namespace quillon::window {
 
-// While it lives, SDL's video, when it starts, and the windows it opens take
-// the desktop entry's name as class and app id, which SDL reads from the
-// environment; a name the user set there stays, and the environment is as it
-// was afterwards (the modules the program starts see no change).
-class DesktopIdentity {
- public:
-  DesktopIdentity();
-  ~DesktopIdentity();
-  DesktopIdentity(const DesktopIdentity&) = delete;
-  DesktopIdentity& operator=(const DesktopIdentity&) = delete;
-
- private:
-  bool set_x11_ = false;
-  bool set_wayland_ = false;
-};
+// SDL's video, when it starts, and the windows it opens take the desktop
+// entry's name as class and app id, which SDL reads from the environment. Set
+// once, before any other thread runs (the environment is no thread's to
+// change while another may read it), and for the whole run; a name the user
+// set stays, and the modules the program starts do not get what it set.
+void TakeDesktopIdentity();
 
 // Sets _NET_WM_ICON of the X window under window to all of kIcons (nothing
 // where SDL does not run on X11, where the desktop entry's icon counts).

@@ -65,7 +65,7 @@ bool WindowFrontEnd::Open(std::string& error) {
   if (window_ != nullptr) return true;
   SetCommonHints();
   PrepareX();
-  const DesktopIdentity identity;  // SDL reads it when its video starts
+  TakeDesktopIdentity();  // where no speaker came first
   if (!StartVideo(error)) return false;
   std::optional<Size> usable;
   SDL_Rect work{}, display{};
