@@ -318,7 +318,10 @@ TEST(BareServer, FullScreenWithoutAWindowManagerCoversTheDisplayAndComesBack) {
       << "the menu never filled the screen's height";
   x.Key(w, XK_Return, XK_Alt_L);
   EXPECT_TRUE(WaitForGeometry(x, w, 640, 480, *q)) << "not back in a window";
-  EXPECT_FALSE(at_origin()) << "not back where it was";
+  // Its size and its place may come as two changes.
+  EXPECT_TRUE(test::WaitUntil([&] { return !at_origin(); }, seconds(30), "the window's own place"))
+      << "not back where it was\n"
+      << q->Describe();
   x.Key(w, XK_Return, XK_Alt_L);
   EXPECT_TRUE(WaitForGeometry(x, w, 1366, 768, *q)) << "Alt+Enter";
   EXPECT_TRUE(at_origin());
