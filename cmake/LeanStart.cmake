@@ -5,7 +5,8 @@
 #   and zlib is loaded with the first PNG;
 # - the C++ library linked in (-static-libstdc++), the shared libgcc_s kept so
 #   that exceptions thrown in a plugin unwind with the program's own
-#   unwinder;
+#   unwinder (with -static-libgcc a run that ends from inside the terminal
+#   plugin aborts in std::terminate instead);
 # - only the program's own symbols exported (cmake/quillon.dynamic-list),
 #   which the plugins take from it, rather than every symbol;
 # - no library that nothing uses (--as-needed: libm), and none of the linked-in
