@@ -1,4 +1,4 @@
-# What an installation holds besides the program and its plugin: the manual
+# What an installation holds besides the program and its plugins: the manual
 # page, the shell completion, the desktop entry, the icons, the AppStream
 # metainfo, the copyright and the demo package; and the Debian package made
 # of it (cpack -G DEB in a release build).
@@ -20,8 +20,9 @@ foreach(from ${QUILLON_GENERATED}/quillon.1 ${QUILLON_PACKAGING}/changelog)
     OUTPUT_FILE ${QUILLON_GENERATED}/${name}.gz COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 
-# Two packages: quillon, the program with everything but the window, and
-# quillon-sdl, the window and speaker plugin with the SDL it needs.
+# Two packages: quillon, the program with everything but the window (its
+# terminal plugin too), and quillon-sdl, the window and speaker plugin with
+# the SDL it needs.
 install(FILES ${QUILLON_GENERATED}/quillon.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
   COMPONENT quillon)
 install(FILES ${QUILLON_PACKAGING}/copyright ${QUILLON_GENERATED}/changelog.gz
@@ -75,6 +76,10 @@ and the speaker.")
 set(CPACK_DEBIAN_QUILLON_PACKAGE_NAME quillon)
 set(CPACK_DEBIAN_QUILLON_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_QUILLON_PACKAGE_RECOMMENDS quillon-sdl)
+# zlib is loaded when the first PNG is written, so the dependency on it is
+# not one that dpkg-shlibdeps can see; those of the terminal plugin
+# (ncursesw, tinfo) it finds.
+set(CPACK_DEBIAN_QUILLON_PACKAGE_DEPENDS "zlib1g (>= 1:1.1.4)")
 set(CPACK_DEBIAN_QUILLON-SDL_PACKAGE_NAME quillon-sdl)
 set(CPACK_DEBIAN_QUILLON-SDL_DESCRIPTION
   "window and speaker for the Quillon start-up front end

@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "app/lazy_frontend.hpp"
 #include "app/session.hpp"
-#include "frontends/sdl_plugin/sdl_loader.hpp"
-#include "frontends/terminal/terminal.hpp"
+#include "frontends/plugins/sdl_loader.hpp"
+#include "frontends/plugins/terminal_loader.hpp"
 #include "pc/exit_status.hpp"
 
 namespace quillon {
@@ -47,27 +49,42 @@ std::unique_ptr<pc::FrontEnd> Window(pc::Machine&, pc::VirtualClock*,
        accessible = options.accessible, window = WindowOptionsOf(options)](pc::Machine& m) {
         std::string error;
         if (auto f = sdl_plugin::CreateWindowFrontEnd(m, window, error)) return f;
-        if (!by_name && terminal::Available()) {
-          std::fprintf(stderr, "quillon: cannot open a window, using the terminal: %s\n",
-                       error.c_str());
-          return terminal::CreateTerminalFrontEnd(charset, graphics, accessible);
+        if (!by_name && terminal_plugin::Available()) {
+          std::string why;
+          if (auto t =
+                  terminal_plugin::CreateTerminalFrontEnd(charset, graphics, accessible, why)) {
+            std::fprintf(stderr, "quillon: cannot open a window, using the terminal: %s\n",
+                         error.c_str());
+            return t;
+          }
+          Refuse("cannot open a window: " + error + "; cannot use the terminal: " + why);
         }
         Refuse("cannot open a window: " + error);
       },
       LazyFrontEnd::PointerBeforeOpen::kMayHave);
 }
 
-std::unique_ptr<pc::FrontEnd> Terminal(pc::Machine&, pc::VirtualClock*,
-                                       const SessionOptions& options) {
-  if (terminal::Available()) {
-    return terminal::CreateTerminalFrontEnd(options.charset, options.graphics, options.accessible);
-  }
-  // Fine for a run that draws nothing ("HD"); anything else needs a terminal.
+// A front end that is fine for a run that draws nothing ("HD") and refuses
+// with message once the program draws; no_screen: the message says why
+// there is no screen at all (the run then names the error it could not show).
+std::unique_ptr<pc::FrontEnd> RefusedOnDraw(std::string message, bool no_screen) {
   return std::make_unique<LazyFrontEnd>(
-      [](pc::Machine&) -> std::unique_ptr<pc::FrontEnd> {
-        throw NoScreen{"standard input and output are not a terminal"};
+      [message = std::move(message), no_screen](pc::Machine&) -> std::unique_ptr<pc::FrontEnd> {
+        if (no_screen) throw NoScreen{message};
+        Refuse(message);
       },
       LazyFrontEnd::PointerBeforeOpen::kNone);
+}
+
+std::unique_ptr<pc::FrontEnd> Terminal(pc::Machine&, pc::VirtualClock*,
+                                       const SessionOptions& options) {
+  if (!terminal_plugin::Available())
+    return RefusedOnDraw("standard input and output are not a terminal", true);
+  std::string error;
+  if (auto f = terminal_plugin::CreateTerminalFrontEnd(options.charset, options.graphics,
+                                                       options.accessible, error))
+    return f;
+  return RefusedOnDraw("cannot use the terminal: " + error, false);
 }
 
 }  // namespace

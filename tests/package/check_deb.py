@@ -7,7 +7,9 @@ run from where they are unpacked: bin/quillon answers --version, --demo
 copies the demo package found relative to the program, and a run with sound
 loads the window plugin from lib/quillon/plugins beside it; with quillon
 alone, a window is refused with the name of the package that brings it; an
-"HD" run loads neither SDL nor the C++ library.
+"HD" run loads neither SDL nor the C++ library, nor the terminal's plugin
+and its ncurses and tinfo, nor zlib; a terminal run loads the terminal
+plugin from lib/quillon/plugins.
 
   check_deb.py SOURCE_DIR BUILD_DIR GENERATOR VERSION
 
@@ -28,6 +30,7 @@ import termios
 import time
 
 PLUGIN = "usr/lib/quillon/plugins/libquillon_sdl.so"
+TERMINAL_PLUGIN = "usr/lib/quillon/plugins/libquillon_terminal.so"
 REQUIRED_SDL = [
     PLUGIN,
     "usr/share/doc/quillon-sdl/copyright",
@@ -36,6 +39,7 @@ REQUIRED_SDL = [
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 REQUIRED = [f"usr/share/icons/hicolor/{n}x{n}/apps/quillon.png" for n in ICON_SIZES] + [
     "usr/bin/quillon",
+    TERMINAL_PLUGIN,
     "usr/share/man/man1/quillon.1.gz",
     "usr/share/bash-completion/completions/quillon",
     "usr/share/applications/org.quillon.quillon.desktop",
@@ -86,8 +90,8 @@ def png_header(path):
     return width, height, depth, colour, interlace
 
 
-def plugin_loaded(binary, cwd, tmp, plugin):
-    """Whether a terminal run with sound maps that very plugin file."""
+def plugins_loaded(binary, cwd, tmp, plugins):
+    """Whether a terminal run with sound maps those very plugin files."""
     env = dict(os.environ, TERM="xterm", SDL_AUDIODRIVER="disk",
                SDL_DISKAUDIOFILE=os.path.join(tmp, "audio.raw"))
     pid, master = pty.fork()
@@ -107,7 +111,9 @@ def plugin_loaded(binary, cwd, tmp, plugin):
                     break  # the program ended
             try:
                 with open(f"/proc/{pid}/maps") as maps:
-                    found = any(line.rstrip().endswith(plugin) for line in maps)
+                    mapped = maps.read()
+                found = all(any(line.rstrip().endswith(plugin) for line in mapped.splitlines())
+                            for plugin in plugins)
             except OSError:
                 break
     finally:
@@ -137,6 +143,10 @@ def main(source, build, generator, version):
     check(f"Version: {version}\n" in fields, f"not version {version}:\n{fields}")
     check("libc6" in fields and "sdl" not in fields.lower().replace("quillon-sdl", ""),
           f"quillon's fields:\n{fields}")
+    # The terminal plugin's libraries, and zlib, which is loaded on first use.
+    depends = [d.split()[0] for d in fields.split("Depends: ", 1)[-1].split("\n")[0].split(", ")]
+    for library in ("libncursesw6", "libtinfo6", "zlib1g"):
+        check(library in depends, f"quillon does not depend on {library}:\n{fields}")
     check("\nRecommends: quillon-sdl\n" in fields + "\n", f"quillon's fields:\n{fields}")
     fields = run(["dpkg-deb", "-f", sdl_deb, "Version", "Depends"], check=True).stdout
     depends = fields.split("Depends: ", 1)[-1].strip().split(", ")
@@ -192,7 +202,7 @@ def main(source, build, generator, version):
             check(head == (size, size, 8, 6, 0), f"{size} px icon: {head}")
 
         # An "HD" run loads neither the window's libraries nor the C++
-        # library (linked into the program).
+        # library (linked into the program), nor the terminal's, nor zlib.
         env = dict(os.environ, LD_DEBUG="libs")
         env.pop("LD_PRELOAD", None)
         out = run([binary, "-C", os.path.join(share, "quillon", "demo"), "HD"], timeout=30,
@@ -201,6 +211,8 @@ def main(source, build, generator, version):
                          for line in out.stderr.splitlines() if "calling init: " in line})
         check(out.returncode == 0 and loaded and
               not any(lib.startswith(("libstdc++", "libSDL2", "libX11", "libasound"))
+                      for lib in loaded) and
+              not any(lib.startswith(("libquillon", "libncurses", "libtinfo", "libz."))
                       for lib in loaded), f"an HD run: status {out.returncode}, loaded {loaded}")
 
         # The demo comes from the package's own share/quillon/demo: a file
@@ -214,9 +226,9 @@ def main(source, build, generator, version):
         check(os.path.exists(os.path.join(copy, "PACKAGED")),
               "--demo did not copy the packaged demo")
 
-        plugin = os.path.join(root, PLUGIN)
-        check(plugin_loaded(binary, copy, tmp, plugin),
-              "a run with sound did not load the packaged plugin")
+        plugins = [os.path.join(root, p) for p in (TERMINAL_PLUGIN, PLUGIN)]
+        check(plugins_loaded(binary, copy, tmp, plugins),
+              "a terminal run with sound did not load the packaged plugins")
 
     for f in failures:
         print(f)

@@ -1,6 +1,6 @@
 // The entry points of libquillon_sdl.so; everything else in it is hidden.
 #include "frontends/audio/sdl_speaker.hpp"
-#include "frontends/sdl_plugin/sdl_plugin.hpp"
+#include "frontends/plugins/sdl_plugin.hpp"
 #include "frontends/window/desktop_identity.hpp"
 #include "frontends/window/display.hpp"
 #include "frontends/window/window.hpp"
