@@ -597,6 +597,103 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TitleBytes,
                            return name;
                          });
 
+// A bar move on each terminal type, 8-colour ones among them (where bright
+// white is bold) and 7-bit output: under 100 bytes, and the screen after it
+// the same, cell by cell, as when the program draws it anew.
+struct BarMoveCase {
+  const char* name;
+  const char* term;
+  std::vector<std::string> env;
+  std::vector<std::string> args;
+};
+
+class BarMoveBytes : public ProgramOnPty, public ::testing::WithParamInterface<BarMoveCase> {
+ protected:
+  struct Snapshot {
+    std::vector<ScreenCell> cells;
+    int cursor_row, cursor_col;
+    bool cursor_visible;
+  };
+  Snapshot Take() {
+    Snapshot s{{}, screen().cursor_row(), screen().cursor_col(), screen().cursor_visible()};
+    for (int r = 0; r < screen().rows(); ++r) {
+      for (int c = 0; c < screen().cols(); ++c) s.cells.push_back(screen().Cell(r, c));
+    }
+    return s;
+  }
+  void ExpectSame(const Snapshot& drawn_anew, const Snapshot& moved, const std::string& what) {
+    ASSERT_EQ(drawn_anew.cells.size(), moved.cells.size());
+    for (std::size_t i = 0; i < moved.cells.size(); ++i) {
+      const ScreenCell& a = drawn_anew.cells[i];
+      const ScreenCell& b = moved.cells[i];
+      ASSERT_TRUE(a.text == b.text && a.fg == b.fg && a.bg == b.bg && a.reverse == b.reverse)
+          << what << ": row " << i / 80 + 1 << " column " << i % 80 + 1 << " drawn anew \""
+          << a.text << "\" " << a.fg << "/" << a.bg << (a.reverse ? " reverse" : "")
+          << ", after the moves \"" << b.text << "\" " << b.fg << "/" << b.bg
+          << (b.reverse ? " reverse" : "") << "\n"
+          << screen().Dump();
+    }
+    EXPECT_EQ(drawn_anew.cursor_row, moved.cursor_row) << what;
+    EXPECT_EQ(drawn_anew.cursor_col, moved.cursor_col) << what;
+    EXPECT_EQ(drawn_anew.cursor_visible, moved.cursor_visible) << what;
+  }
+  // Moves the bar one item with the cursor key and checks what it cost.
+  void Move(bool down) {
+    const int want = BarItem() + (down ? 1 : -1);
+    const std::size_t before = p_->bytes_received();
+    p_->Send(down ? "\x1bOB" : "\x1bOA");
+    ASSERT_TRUE(p_->WaitUntil([&] { return BarItem() == want; }, 10s)) << screen().Dump();
+    ASSERT_TRUE(p_->WaitIdle());
+    const std::string sent = p_->received().substr(before);
+    std::string shown;
+    for (const char c : sent) shown += c == '\x1b' ? std::string("\\e") : std::string(1, c);
+    EXPECT_LT(sent.size(), 100u) << (down ? "down" : "up") << " to item " << want << ": " << shown;
+  }
+  // The program draws its whole screen anew after a resize there and back.
+  void DrawnAnew() {
+    const std::size_t before = p_->bytes_received();
+    p_->Resize(26, 80);
+    ASSERT_TRUE(p_->WaitIdle());
+    p_->Resize(25, 80);
+    ASSERT_TRUE(WaitForMenu()) << screen().Dump();
+    ASSERT_TRUE(p_->WaitIdle());
+    ASSERT_GT(p_->bytes_received() - before, 1000u) << "the resize draws the screen anew";
+  }
+};
+
+TEST_P(BarMoveBytes, IsUnder100BytesAndLeavesTheScreenAsDrawnAnew) {
+  env_ = GetParam().env;
+  Start(GetParam().args, GetParam().term);
+  ToMenu();
+  ASSERT_TRUE(p_->WaitIdle());
+  ASSERT_EQ(BarItem(), 1);
+  const Snapshot first = Take();
+  Move(true);
+  Move(true);
+  ASSERT_EQ(BarItem(), 3);
+  const Snapshot third = Take();
+  DrawnAnew();
+  ExpectSame(Take(), third, "two moves down");
+  Move(false);
+  Move(false);
+  ASSERT_EQ(BarItem(), 1);
+  // The first menu was drawn whole.
+  ExpectSame(first, Take(), "two moves up after a redraw");
+  p_->Send("6");
+  EXPECT_EQ(p_->WaitForExit(), 0);
+  ExpectTerminalRestored();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, BarMoveBytes,
+    ::testing::Values(
+        BarMoveCase{"Xterm", "xterm", {}, {}}, BarMoveCase{"Xterm256", "xterm-256color", {}, {}},
+        BarMoveCase{"Screen", "screen", {}, {}}, BarMoveCase{"Tmux256", "tmux-256color", {}, {}},
+        BarMoveCase{"Linux", "linux", {}, {}}, BarMoveCase{"Mlterm", "mlterm", {}, {}},
+        BarMoveCase{"ScreenLangC", "screen", {"LC_ALL", "LC_CTYPE", "LANG=C"}, {}},
+        BarMoveCase{"XtermAscii", "xterm", {}, {"--charset=ascii"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The Linux console has no alternate screen: the program's screen is
 // cleared away when it ends, and left for a module that it starts.
 enum class EndBy { kExitItem, kSignal, kModule };
