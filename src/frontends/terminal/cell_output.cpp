@@ -91,6 +91,43 @@ std::optional<SgrCodes> SgrCodesOf(const std::string& term, const Colours& colou
 
 }  // namespace
 
+std::string MoveBetween(int from_row, int from_col, int row, int col, const CursorMoves& moves) {
+  if (from_col >= 0 && row == from_row && col == from_col) return {};
+  std::string best = tiparm(moves.cup.c_str(), row, col);
+  if (from_col < 0) return best;
+  const auto consider = [&best](const std::string& way) {
+    if (!way.empty() && way.size() < best.size()) best = way;
+  };
+  const auto by = [](const std::string& cap, int n) {
+    return cap.empty() ? std::string() : std::string(tiparm(cap.c_str(), n));
+  };
+  if (row == from_row) {
+    consider(by(moves.hpa, col));
+    if (col > from_col) {
+      consider(col - from_col == 1 ? moves.cuf1 : by(moves.cuf, col - from_col));
+    } else {
+      const int n = from_col - col;
+      consider(by(moves.cub, n));
+      if (!moves.cub1.empty() && n <= 4) {
+        std::string back;
+        for (int i = 0; i < n; ++i) back += moves.cub1;
+        consider(back);
+      }
+      if (col == 0) consider(moves.cr);
+    }
+  } else if (col == from_col) {
+    consider(by(moves.vpa, row));
+    if (row > from_row) {
+      consider(by(moves.cud, row - from_row));
+      if (row - from_row == 1) consider(moves.cud1);
+    } else {
+      consider(by(moves.cuu, from_row - row));
+      if (from_row - row == 1) consider(moves.cuu1);
+    }
+  }
+  return best;
+}
+
 std::optional<std::string> SgrParameters(const char* sequence) {
   if (!Present(sequence)) return std::nullopt;
   const std::string s = sequence;
@@ -192,9 +229,15 @@ void CellOutput::Start(bool ascii, GraphicsStyle style, const std::string& term,
   sgr_.reset();
   const char* cup = tigetstr("cup");
   if (write_ && Present(cup)) {
-    cup_ = cup;
-    const char* hpa = tigetstr("hpa");
-    hpa_ = Present(hpa) ? hpa : "";
+    const auto cap = [](const char* name) {
+      const char* s = tigetstr(name);
+      return Present(s) ? std::string(s) : std::string();
+    };
+    moves_ = CursorMoves{cap("cup"), cap("hpa"),  cap("vpa"),  cap("cuf"),  cap("cub"),  cap("cud"),
+                         cap("cuu"), cap("cuf1"), cap("cub1"), cap("cud1"), cap("cuu1"), cap("cr")};
+    // A line feed may come out as a new line too (when the terminal's
+    // output turns it into one), so it is no move down here.
+    if (moves_.cud1 == "\n") moves_.cud1.clear();
     sgr_ = SgrCodesOf(term, colours_);
   }
 }
@@ -307,12 +350,7 @@ std::string CellOutput::CellBytes(int row, int col) const {
   int at_row = row, at_col = col;  // -1: not known (after the last column)
   const auto move = [&](int r, int c) {
     if (r == at_row && c == at_col) return;
-    std::string way = tiparm(cup_.c_str(), r, c);
-    if (r == at_row && !hpa_.empty()) {
-      std::string across = tiparm(hpa_.c_str(), c);
-      if (across.size() < way.size()) way = across;
-    }
-    out += way;
+    out += MoveBetween(at_row, at_col, r, c, moves_);
   };
   for (const Put& p : puts_) {
     move(p.row, p.col);

@@ -75,6 +75,16 @@ std::optional<std::string> SgrParameters(const char* sequence);
 std::optional<std::string> SgrBetween(const CellLook& from, const CellLook& to,
                                       const SgrCodes& codes);
 
+// The terminal's cursor moves as terminfo gives them ("" where it has none):
+// to a place, to a column or a row, by some cells, by one.
+struct CursorMoves {
+  std::string cup, hpa, vpa, cuf, cub, cud, cuu, cuf1, cub1, cud1, cuu1, cr;
+};
+
+// The shortest of those that takes the cursor from (from_row, from_col) to
+// (row, col); from_col -1: the column is not known (after the last one).
+std::string MoveBetween(int from_row, int from_col, int row, int col, const CursorMoves& moves);
+
 class CellOutput {
  public:
   // After ncurses has started: its colours, how the output is written.
@@ -126,7 +136,7 @@ class CellOutput {
   // Set where the terminal takes SGR with several parameters and the ends
   // of single attributes.
   std::optional<SgrCodes> sgr_;
-  std::string cup_, hpa_;  // terminfo's cursor_address, column_address
+  CursorMoves moves_;
   std::function<void(const std::string&)> write_;
   CellLook normal_;  // the attributes ncurses leaves the terminal in
 
