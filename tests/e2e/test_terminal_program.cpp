@@ -667,18 +667,27 @@ TEST_P(BarMoveBytes, IsUnder100BytesAndLeavesTheScreenAsDrawnAnew) {
   ToMenu();
   ASSERT_TRUE(p_->WaitIdle());
   ASSERT_EQ(BarItem(), 1);
-  const Snapshot first = Take();
   Move(true);
   Move(true);
   ASSERT_EQ(BarItem(), 3);
+  if (screen().mouse_mode() != VTERM_PROP_MOUSE_NONE) {
+    // The mouse driver's cursor leaves its cell for one on another row.
+    const std::size_t before = p_->bytes_received();
+    screen().MouseMove(16, 60);
+    ASSERT_TRUE(p_->WaitUntil([&] { return screen().Cell(16, 60).bg == 7; }, 10s))
+        << screen().Dump();
+    ASSERT_TRUE(p_->WaitIdle());
+    EXPECT_LT(p_->bytes_received() - before, 100u) << "the mouse cursor's move";
+  }
   const Snapshot third = Take();
   DrawnAnew();
   ExpectSame(Take(), third, "two moves down");
   Move(false);
   Move(false);
   ASSERT_EQ(BarItem(), 1);
-  // The first menu was drawn whole.
-  ExpectSame(first, Take(), "two moves up after a redraw");
+  const Snapshot back = Take();
+  DrawnAnew();
+  ExpectSame(Take(), back, "two moves up after a redraw");
   p_->Send("6");
   EXPECT_EQ(p_->WaitForExit(), 0);
   ExpectTerminalRestored();
