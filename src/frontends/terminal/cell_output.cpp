@@ -5,6 +5,7 @@
 
 #include "frontends/terminal/curses_api.hpp"
 #include "frontends/terminal/text_graphics.hpp"
+#include "pc/cp437.hpp"
 
 namespace quillon::terminal {
 
@@ -30,24 +31,6 @@ bool TakesSgrEnds(const std::string& term) {
 
 bool Present(const char* s) {
   return s != nullptr && s != reinterpret_cast<const char*>(-1) && *s != '\0';
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // The terminal's own codes for the attributes and colours, where all of
@@ -356,7 +339,7 @@ std::string CellOutput::CellBytes(int row, int col) const {
     move(p.row, p.col);
     out += SgrBetween(pen, p.look, *sgr_).value_or("");
     pen = p.look;
-    AppendUtf8(out, p.look.ch);
+    out += pc::Utf8(p.look.ch);
     at_row = p.row;
     at_col = p.col + 1 < COLS ? p.col + 1 : -1;
   }

@@ -1,7 +1,9 @@
 // The machine's screen as terminal cells through ncurses: each changed cell
 // as its character in the terminal's colours (a colour pair for each pair of
 // colours used, made when first needed), and the text cursor where the
-// program left it.
+// program left it. A small update with attributes (a bar move) goes out
+// from here instead, with only the attributes that change: ncurses can end
+// bold, blink or reverse only by resetting everything.
 #pragma once
 
 #include <array>
