@@ -607,6 +607,10 @@ struct BarMoveCase {
   std::vector<std::string> args;
 };
 
+void PrintTo(const BarMoveCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class BarMoveBytes : public ProgramOnPty, public ::testing::WithParamInterface<BarMoveCase> {
  protected:
   struct Snapshot {
@@ -637,12 +641,21 @@ class BarMoveBytes : public ProgramOnPty, public ::testing::WithParamInterface<B
     EXPECT_EQ(drawn_anew.cursor_col, moved.cursor_col) << what;
     EXPECT_EQ(drawn_anew.cursor_visible, moved.cursor_visible) << what;
   }
+  // The item whose label shows the bar: in its colours, or reversed on a
+  // terminal without colours.
+  int Bar() {
+    for (int i = 0; i < 6; ++i) {
+      const ScreenCell first = screen().Cell(9 + i, 34);
+      if ((first.fg == 0 && first.bg == 7) || first.reverse) return i + 1;
+    }
+    return 0;
+  }
   // Moves the bar one item with the cursor key and checks what it cost.
   void Move(bool down) {
-    const int want = BarItem() + (down ? 1 : -1);
+    const int want = Bar() + (down ? 1 : -1);
     const std::size_t before = p_->bytes_received();
     p_->Send(down ? "\x1bOB" : "\x1bOA");
-    ASSERT_TRUE(p_->WaitUntil([&] { return BarItem() == want; }, 10s)) << screen().Dump();
+    ASSERT_TRUE(p_->WaitUntil([&] { return Bar() == want; }, 10s)) << screen().Dump();
     ASSERT_TRUE(p_->WaitIdle());
     const std::string sent = p_->received().substr(before);
     std::string shown;
@@ -666,15 +679,16 @@ TEST_P(BarMoveBytes, IsUnder100BytesAndLeavesTheScreenAsDrawnAnew) {
   Start(GetParam().args, GetParam().term);
   ToMenu();
   ASSERT_TRUE(p_->WaitIdle());
-  ASSERT_EQ(BarItem(), 1);
+  ASSERT_EQ(Bar(), 1);
   Move(true);
   Move(true);
-  ASSERT_EQ(BarItem(), 3);
+  ASSERT_EQ(Bar(), 3);
   if (screen().mouse_mode() != VTERM_PROP_MOUSE_NONE) {
     // The mouse driver's cursor leaves its cell for one on another row.
     const std::size_t before = p_->bytes_received();
     screen().MouseMove(16, 60);
-    ASSERT_TRUE(p_->WaitUntil([&] { return screen().Cell(16, 60).bg == 7; }, 10s))
+    ASSERT_TRUE(p_->WaitUntil(
+        [&] { return screen().Cell(16, 60).bg == 7 || screen().Cell(16, 60).reverse; }, 10s))
         << screen().Dump();
     ASSERT_TRUE(p_->WaitIdle());
     EXPECT_LT(p_->bytes_received() - before, 100u) << "the mouse cursor's move";
@@ -684,7 +698,7 @@ TEST_P(BarMoveBytes, IsUnder100BytesAndLeavesTheScreenAsDrawnAnew) {
   ExpectSame(Take(), third, "two moves down");
   Move(false);
   Move(false);
-  ASSERT_EQ(BarItem(), 1);
+  ASSERT_EQ(Bar(), 1);
   const Snapshot back = Take();
   DrawnAnew();
   ExpectSame(Take(), back, "two moves up after a redraw");
@@ -693,15 +707,20 @@ TEST_P(BarMoveBytes, IsUnder100BytesAndLeavesTheScreenAsDrawnAnew) {
   ExpectTerminalRestored();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Terminals, BarMoveBytes,
-    ::testing::Values(
-        BarMoveCase{"Xterm", "xterm", {}, {}}, BarMoveCase{"Xterm256", "xterm-256color", {}, {}},
-        BarMoveCase{"Screen", "screen", {}, {}}, BarMoveCase{"Tmux256", "tmux-256color", {}, {}},
-        BarMoveCase{"Linux", "linux", {}, {}}, BarMoveCase{"Mlterm", "mlterm", {}, {}},
-        BarMoveCase{"ScreenLangC", "screen", {"LC_ALL", "LC_CTYPE", "LANG=C"}, {}},
-        BarMoveCase{"XtermAscii", "xterm", {}, {"--charset=ascii"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+const BarMoveCase kBarMoveCases[] = {
+    {"Xterm", "xterm", {}, {}},
+    {"Xterm256", "xterm-256color", {}, {}},
+    {"Screen", "screen", {}, {}},
+    {"Tmux256", "tmux-256color", {}, {}},
+    {"Linux", "linux", {}, {}},
+    {"Mlterm", "mlterm", {}, {}},
+    {"ScreenLangC", "screen", {"LC_ALL", "LC_CTYPE", "LANG=C"}, {}},
+    {"XtermAscii", "xterm", {}, {"--charset=ascii"}},
+    {"XtermMono", "xterm-mono", {}, {}},  // no colours: the bar in reverse
+};
+
+INSTANTIATE_TEST_SUITE_P(Terminals, BarMoveBytes, ::testing::ValuesIn(kBarMoveCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The Linux console has no alternate screen: the program's screen is
 // cleared away when it ends, and left for a module that it starts.
