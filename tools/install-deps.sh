@@ -19,6 +19,7 @@ TEST=(
   groff-base desktop-file-utils appstream lintian git
   xterm libxtst-dev kitty fonts-dejavu-core mlterm xfonts-base ncurses-term
   openbox xdotool
+  ncurses-term
 )
 
 PACKAGES=("${BUILD[@]}")

@@ -149,6 +149,10 @@ std::optional<TitleFigures> MeasureTitle(const Options& o, const std::string& te
 // until the output is quiet, over the given number of moves down and up.
 struct MoveFigures {
   double median = 0, largest = 0;
+  std::size_t pass = 0;  // one whole menu pass
+  // The mouse driver's cursor moved to another cell: median bytes, -1 where
+  // the terminal has no mouse reports.
+  double mouse = -1;
 };
 
 std::optional<MoveFigures> MeasureBarMoves(const Options& o, const std::string& term) {
@@ -172,9 +176,31 @@ std::optional<MoveFigures> MeasureBarMoves(const Options& o, const std::string& 
     q.WaitQuiet(100ms);
     bytes.push_back(static_cast<double>(q.bytes_received() - b0));
   }
+  MoveFigures f{Median(bytes), *std::max_element(bytes.begin(), bytes.end())};
+  if (q.screen().mouse_mode() != VTERM_PROP_MOUSE_NONE) {
+    std::vector<double> mouse;
+    for (int i = 0; i < 10; ++i) {
+      const int col = 40 + 2 * i;
+      const std::size_t b0 = q.bytes_received();
+      q.screen().MouseMove(16, col);
+      if (!q.WaitUntil([&] { return q.screen().Cell(16, col).bg == 7; }, 2s)) break;
+      q.WaitQuiet(100ms);
+      mouse.push_back(static_cast<double>(q.bytes_received() - b0));
+    }
+    if (mouse.size() == 10) f.mouse = Median(mouse);
+  }
+  // One whole menu pass: from the monitor selection screen back to the menu.
+  q.Send("4");
+  q.WaitForText(7, 14, "Please select a monitor type.", 5s);
+  q.WaitQuiet(200ms);
+  const std::size_t p0 = q.bytes_received();
+  q.Send("\x1b");
+  q.WaitForText(14, 29, " 6 - EXIT to DOS", 5s);
+  q.WaitQuiet(300ms);
+  f.pass = q.bytes_received() - p0;
   q.Send("6");
   q.WaitForExit(5s);
-  return MoveFigures{Median(bytes), *std::max_element(bytes.begin(), bytes.end())};
+  return f;
 }
 
 int Run(const Options& o) {
@@ -283,7 +309,8 @@ int Run(const Options& o) {
     std::printf("%-34s %12zu %10.1fms %10.1fms\n", term, f->bytes, f->first_output_ms,
                 f->first_frame_ms);
   }
-  std::printf("\n%-34s %12s %12s\n", "bytes for one bar move, by TERM", "median", "largest");
+  std::printf("\n%-34s %12s %12s %12s %12s\n", "bytes by TERM: bar move", "median", "largest",
+              "mouse move", "menu pass");
   for (const char* term :
        {"xterm-256color", "xterm", "screen", "tmux-256color", "linux", "mlterm"}) {
     const std::optional<MoveFigures> f = MeasureBarMoves(o, term);
@@ -291,7 +318,9 @@ int Run(const Options& o) {
       std::printf("%-34s %12s\n", term, "(no menu: is its terminfo entry installed?)");
       continue;
     }
-    std::printf("%-34s %12.0f %12.0f\n", term, f->median, f->largest);
+    const std::string mouse = f->mouse < 0 ? "-" : std::to_string(static_cast<int>(f->mouse));
+    std::printf("%-34s %12.0f %12.0f %12s %12zu\n", term, f->median, f->largest, mouse.c_str(),
+                f->pass);
   }
   std::printf("%-34s %12zu %12s\n", "bytes for the sixel title, whole", sixel.bytes, "-");
   std::printf("%-34s %12zu %12s\n", "  of them in sixel images", sixel.image_bytes, "-");

@@ -597,6 +597,148 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TitleBytes,
                            return name;
                          });
 
+// A bar move on each terminal type, 8-colour ones among them (where bright
+// white is bold) and 7-bit output: under 100 bytes, and the screen after it
+// the same, cell by cell, as when the program draws it anew.
+struct BarMoveCase {
+  const char* name;
+  const char* term;
+  std::vector<std::string> env;
+  std::vector<std::string> args;
+};
+
+void PrintTo(const BarMoveCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BarMoveBytes : public ProgramOnPty, public ::testing::WithParamInterface<BarMoveCase> {
+ protected:
+  struct Snapshot {
+    std::vector<ScreenCell> cells;
+    int cursor_row, cursor_col;
+    bool cursor_visible;
+  };
+  Snapshot Take() {
+    Snapshot s{{}, screen().cursor_row(), screen().cursor_col(), screen().cursor_visible()};
+    for (int r = 0; r < screen().rows(); ++r) {
+      for (int c = 0; c < screen().cols(); ++c) s.cells.push_back(screen().Cell(r, c));
+    }
+    return s;
+  }
+  void ExpectSame(const Snapshot& drawn_anew, const Snapshot& moved, const std::string& what) {
+    ASSERT_EQ(drawn_anew.cells.size(), moved.cells.size());
+    for (std::size_t i = 0; i < moved.cells.size(); ++i) {
+      const ScreenCell& a = drawn_anew.cells[i];
+      const ScreenCell& b = moved.cells[i];
+      ASSERT_TRUE(a.text == b.text && a.fg == b.fg && a.bg == b.bg && a.reverse == b.reverse)
+          << what << ": row " << i / 80 + 1 << " column " << i % 80 + 1 << " drawn anew \""
+          << a.text << "\" " << a.fg << "/" << a.bg << (a.reverse ? " reverse" : "")
+          << ", after the moves \"" << b.text << "\" " << b.fg << "/" << b.bg
+          << (b.reverse ? " reverse" : "") << "\n"
+          << screen().Dump();
+    }
+    EXPECT_EQ(drawn_anew.cursor_row, moved.cursor_row) << what;
+    EXPECT_EQ(drawn_anew.cursor_col, moved.cursor_col) << what;
+    EXPECT_EQ(drawn_anew.cursor_visible, moved.cursor_visible) << what;
+  }
+  // The item whose label shows the bar: in its colours, or reversed on a
+  // terminal without colours.
+  int Bar() {
+    for (int i = 0; i < 6; ++i) {
+      const ScreenCell first = screen().Cell(9 + i, 34);
+      if ((first.fg == 0 && first.bg == 7) || first.reverse) return i + 1;
+    }
+    return 0;
+  }
+  // Moves the bar one item with the cursor key; where costly is given, a
+  // move of 100 bytes or more is added to it with what it sent.
+  void Move(bool down, std::vector<std::string>* costly = nullptr) {
+    const int want = Bar() + (down ? 1 : -1);
+    const std::size_t before = p_->bytes_received();
+    p_->Send(down ? "\x1bOB" : "\x1bOA");
+    ASSERT_TRUE(p_->WaitUntil([&] { return Bar() == want; }, 10s)) << screen().Dump();
+    ASSERT_TRUE(p_->WaitIdle());
+    const std::string sent = p_->received().substr(before);
+    if (costly == nullptr || sent.size() < 100) return;
+    std::string shown;
+    for (const char c : sent) shown += c == '\x1b' ? std::string("\\e") : std::string(1, c);
+    costly->push_back(std::string(down ? "down" : "up") + " to item " + std::to_string(want) +
+                      ": " + std::to_string(sent.size()) + " bytes, " + shown);
+  }
+  // The program draws its whole screen anew after a resize there and back.
+  void DrawnAnew() {
+    const std::size_t before = p_->bytes_received();
+    p_->Resize(26, 80);
+    ASSERT_TRUE(p_->WaitIdle());
+    p_->Resize(25, 80);
+    ASSERT_TRUE(WaitForMenu()) << screen().Dump();
+    ASSERT_TRUE(p_->WaitIdle());
+    ASSERT_GT(p_->bytes_received() - before, 1000u) << "the resize draws the screen anew";
+  }
+};
+
+TEST_P(BarMoveBytes, IsUnder100BytesAndLeavesTheScreenAsDrawnAnew) {
+  env_ = GetParam().env;
+  Start(GetParam().args, GetParam().term);
+  ToMenu();
+  ASSERT_TRUE(p_->WaitIdle());
+  ASSERT_EQ(Bar(), 1);
+  // Two moves down and two up, each under 100 bytes. The steps of a move
+  // (the mouse cursor hidden, the two labels, the mouse cursor shown) go out
+  // as one update when they fall within a frame; on a loaded machine they
+  // may fall in two and cost more, so a round with a costly move is tried
+  // again, up to five times.
+  std::vector<std::string> costly;
+  for (int round = 0; round < 5; ++round) {
+    costly.clear();
+    for (const bool down : {true, true, false, false}) ASSERT_NO_FATAL_FAILURE(Move(down, &costly));
+    if (costly.empty()) break;
+  }
+  for (const std::string& move : costly) ADD_FAILURE() << move;
+  ASSERT_EQ(Bar(), 1);
+  // The screen after moves down, and after moves up, as drawn anew.
+  Move(true);
+  Move(true);
+  ASSERT_EQ(Bar(), 3);
+  if (screen().mouse_mode() != VTERM_PROP_MOUSE_NONE) {
+    // The mouse driver's cursor leaves its cell for one on another row.
+    const std::size_t before = p_->bytes_received();
+    screen().MouseMove(16, 60);
+    ASSERT_TRUE(p_->WaitUntil(
+        [&] { return screen().Cell(16, 60).bg == 7 || screen().Cell(16, 60).reverse; }, 10s))
+        << screen().Dump();
+    ASSERT_TRUE(p_->WaitIdle());
+    EXPECT_LT(p_->bytes_received() - before, 100u) << "the mouse cursor's move";
+  }
+  const Snapshot third = Take();
+  DrawnAnew();
+  ExpectSame(Take(), third, "two moves down");
+  Move(false);
+  Move(false);
+  ASSERT_EQ(Bar(), 1);
+  const Snapshot back = Take();
+  DrawnAnew();
+  ExpectSame(Take(), back, "two moves up after a redraw");
+  p_->Send("6");
+  EXPECT_EQ(p_->WaitForExit(), 0);
+  ExpectTerminalRestored();
+}
+
+const BarMoveCase kBarMoveCases[] = {
+    {"Xterm", "xterm", {}, {}},
+    {"Xterm256", "xterm-256color", {}, {}},
+    {"Screen", "screen", {}, {}},
+    {"Tmux256", "tmux-256color", {}, {}},
+    {"Linux", "linux", {}, {}},
+    {"Mlterm", "mlterm", {}, {}},
+    {"ScreenLangC", "screen", {"LC_ALL", "LC_CTYPE", "LANG=C"}, {}},
+    {"XtermAscii", "xterm", {}, {"--charset=ascii"}},
+    {"XtermMono", "xterm-mono", {}, {}},  // no colours: the bar in reverse
+};
+
+INSTANTIATE_TEST_SUITE_P(Terminals, BarMoveBytes, ::testing::ValuesIn(kBarMoveCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The Linux console has no alternate screen: the program's screen is
 // cleared away when it ends, and left for a module that it starts.
 enum class EndBy { kExitItem, kSignal, kModule };

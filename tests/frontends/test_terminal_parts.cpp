@@ -3,6 +3,7 @@
 // bytes, how a cell's colours go out, and the input put into the machine.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,109 @@ TEST(TerminalCellOutput, ColourPairsAreMadeOnceAndOnlyWhileTheTerminalHasThem) {
   const ColourPairs::Choice none = pairs.Of(5, 0, 4);
   EXPECT_FALSE(none.fresh);
   EXPECT_EQ(none.pair, 0) << "no pair left: the normal colours";
+}
+
+TEST(TerminalCellOutput, SgrParametersOnlyOfOneSgrSequence) {
+  struct Case {
+    const char* sequence;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {"\x1b[1m", "1"},
+      {"\x1b[38;5;9m", "38;5;9"},
+      {"\x1b[0;10;1m", "0;10;1"},
+      {"\x1b[m", std::nullopt},        // no parameter: the reset of all
+      {"\x1b(B\x1b[m", std::nullopt},  // more than SGR
+      {"\x1b[1;2H", std::nullopt},
+      {"\x1b[?5m", std::nullopt},
+      {"\x1b[1mx", std::nullopt},
+      {"", std::nullopt},
+      {nullptr, std::nullopt},
+      {reinterpret_cast<const char*>(-1), std::nullopt},  // terminfo's "not a string"
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.sequence == nullptr                             ? "null"
+                              : c.sequence == reinterpret_cast<const char*>(-1) ? "-1"
+                                                                                : c.sequence;
+    EXPECT_EQ(SgrParameters(c.sequence), c.want) << shown.substr(shown.find('[') + 1);
+  }
+}
+
+TEST(TerminalCellOutput, SgrBetweenSendsOnlyWhatChangesAndEndsAttributesOnTheirOwn) {
+  SgrCodes eight{"1", "5", "7", {}, {}};
+  for (int n = 0; n < 8; ++n) {
+    eight.fg[static_cast<std::size_t>(n)] = "3" + std::to_string(n);
+    eight.bg[static_cast<std::size_t>(n)] = "4" + std::to_string(n);
+  }
+  SgrCodes no_blink = eight;
+  no_blink.blink.clear();
+  const SgrCodes plain{"1", "5", "7", {}, {}};  // no colours
+  const CellLook normal{U' ', 7, 0}, bright{U' ', 7, 0, true}, bar{U' ', 0, 7};
+  const CellLook blinking{U' ', 7, 0, false, false, true}, reversed{U' ', 7, 0, false, true};
+  struct Case {
+    CellLook from, to;
+    const SgrCodes* codes;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {normal, normal, &eight, ""},
+      {bar, CellLook{U'x', 0, 7}, &eight, ""},  // the character is not the pen's
+      {normal, bright, &eight, "\x1b[1m"},
+      {bright, bar, &eight, "\x1b[22;30;47m"},
+      {bar, normal, &eight, "\x1b[37;40m"},
+      {bar, bright, &eight, "\x1b[1;37;40m"},
+      {reversed, blinking, &eight, "\x1b[5;27m"},
+      {blinking, normal, &no_blink, "\x1b[25m"},
+      {normal, blinking, &no_blink, std::nullopt},
+      {normal, CellLook{U' ', 9, 0}, &eight, std::nullopt},  // no bright half
+      {CellLook{U' ', -1, -1}, CellLook{U' ', -1, -1, true, true}, &plain, "\x1b[1;7m"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> got = SgrBetween(c.from, c.to, *c.codes);
+    EXPECT_EQ(got, c.want) << "to fg " << c.to.fg << " bg " << c.to.bg << " bold " << c.to.bold
+                           << " reverse " << c.to.reverse << " blink " << c.to.blink << ": "
+                           << (got ? got->substr(1) : "none");
+  }
+}
+
+TEST(TerminalCellOutput, MoveBetweenTakesTheShortestMoveThatIsKnownToLandRight) {
+  // xterm's moves, without the line feed.
+  const CursorMoves xterm{"\x1b[%i%p1%d;%p2%dH",
+                          "\x1b[%i%p1%dG",
+                          "\x1b[%i%p1%dd",
+                          "\x1b[%p1%dC",
+                          "\x1b[%p1%dD",
+                          "\x1b[%p1%dB",
+                          "\x1b[%p1%dA",
+                          "\x1b[C",
+                          "\b",
+                          "",
+                          "\x1b[A",
+                          "\r"};
+  CursorMoves only_cup;
+  only_cup.cup = xterm.cup;
+  struct Case {
+    int from_row, from_col, row, col;
+    const CursorMoves* moves;
+    std::string want;
+  };
+  const Case cases[] = {
+      {3, 10, 3, 10, &xterm, ""},
+      {3, 10, 7, 20, &xterm, "\x1b[8;21H"},
+      {3, -1, 3, 5, &xterm, "\x1b[4;6H"},  // after the last column: only a place
+      {3, 10, 3, 11, &xterm, "\x1b[C"},
+      {3, 10, 3, 30, &xterm, "\x1b[31G"},
+      {3, 10, 3, 8, &xterm, "\b\b"},
+      {3, 10, 3, 0, &xterm, "\r"},
+      {3, 10, 4, 10, &xterm, "\x1b[5d"},
+      {5, 10, 4, 10, &xterm, "\x1b[A"},
+      {3, 10, 3, 11, &only_cup, "\x1b[4;12H"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = MoveBetween(c.from_row, c.from_col, c.row, c.col, *c.moves);
+    EXPECT_EQ(got, c.want) << c.from_row << "," << c.from_col << " to " << c.row << "," << c.col
+                           << ": " << (got.empty() ? "" : got.substr(1));
+  }
 }
 
 TEST(TerminalInputRouting, KeysMouseAndControlsReachTheMachineInOrder) {

@@ -1,11 +1,17 @@
 // The machine's screen as terminal cells through ncurses: each changed cell
 // as its character in the terminal's colours (a colour pair for each pair of
 // colours used, made when first needed), and the text cursor where the
-// program left it.
+// program left it. A small update with attributes (a bar move) goes out
+// from here instead, with only the attributes that change: ncurses can end
+// bold, blink or reverse only by resetting everything.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "frontends/common/presentation.hpp"
 #include "frontends/terminal/cell_view.hpp"
@@ -51,10 +57,43 @@ class ColourPairs {
   short next_ = 1;
 };
 
+// A terminal that takes ECMA-48 select graphic rendition in one sequence
+// with several parameters, and ends each attribute on its own (22 normal
+// intensity, 25 steady, 27 positive image): the parameter of each attribute
+// that turns it on, and of each colour, as its terminfo entry sends them.
+struct SgrCodes {
+  std::string bold, blink, reverse;        // "" where the terminal lacks it
+  std::array<std::string, 16> fg{}, bg{};  // "" where the colour is not there
+};
+
+// The parameters of an SGR sequence as terminfo gives it ("\e[1m" -> "1",
+// "\e[38;5;9m" -> "38;5;9"), or nothing where the string is some other
+// sequence (or none).
+std::optional<std::string> SgrParameters(const char* sequence);
+
+// The one sequence that turns the attributes and colours of from into those
+// of to ("" when they are the same); nothing where codes lack one that to
+// needs.
+std::optional<std::string> SgrBetween(const CellLook& from, const CellLook& to,
+                                      const SgrCodes& codes);
+
+// The terminal's cursor moves as terminfo gives them ("" where it has none):
+// to a place, to a column or a row, by some cells, by one.
+struct CursorMoves {
+  std::string cup, hpa, vpa, cuf, cub, cud, cuu, cuf1, cub1, cud1, cuu1, cr;
+};
+
+// The shortest of those that takes the cursor from (from_row, from_col) to
+// (row, col); from_col -1: the column is not known (after the last one).
+std::string MoveBetween(int from_row, int from_col, int row, int col, const CursorMoves& moves);
+
 class CellOutput {
  public:
   // After ncurses has started: its colours, how the output is written.
-  void Start(bool ascii, GraphicsStyle style);
+  // term: the terminal's type; write sends bytes to the terminal as they
+  // are, after what ncurses has sent.
+  void Start(bool ascii, GraphicsStyle style, const std::string& term = {},
+             std::function<void(const std::string&)> write = {});
   GraphicsStyle style() const { return style_; }
   void set_style(GraphicsStyle style) { style_ = style; }
   bool sixteen_colours() const { return colours_.sixteen; }
@@ -81,6 +120,27 @@ class CellOutput {
 
  private:
   void PutCell(int row, int col, const ViewCell& v, const Placement& at);
+  // The changed cells of this update go out as they are (the attributes
+  // that change alone), not through ncurses.
+  bool SendsCellsItself() const;
+  // Those cells, from the cursor at (row, col) and the normal attributes,
+  // back to both at the end.
+  std::string CellBytes(int row, int col) const;
+
+  // A cell put on stdscr in this update, at its terminal row and column.
+  struct Put {
+    int row, col;
+    CellLook look;        // as the terminal shows it (the colours of its pair)
+    unsigned long attrs;  // as given to ncurses
+    short pair;
+  };
+  std::vector<Put> puts_;
+  // Set where the terminal takes SGR with several parameters and the ends
+  // of single attributes.
+  std::optional<SgrCodes> sgr_;
+  CursorMoves moves_;
+  std::function<void(const std::string&)> write_;
+  CellLook normal_;  // the attributes ncurses leaves the terminal in
 
   Colours colours_;
   ColourPairs pairs_;

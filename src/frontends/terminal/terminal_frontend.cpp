@@ -98,7 +98,8 @@ void TerminalFrontEnd::Start(pc::Machine& m) {
   GraphicsStyle style = GraphicsStyle::kBraille;
   if (config_.term.rfind("linux", 0) == 0) style = GraphicsStyle::kBlocks;
   if (ascii) style = GraphicsStyle::kShading;
-  cells_.Start(ascii, style);
+  cells_.Start(ascii, style, config_.term,
+               [this](const std::string& bytes) { session_.WriteRaw(bytes); });
   // A terminal that still sends Alt as a high-bit byte gives a character of
   // the locale's own set in a single-byte locale. (Where 7-bit output is
   // asked for in a UTF-8 locale, a high-bit byte is part of a character.)
