@@ -40,17 +40,7 @@ echo "with openbox:"
 xvfb-run -a -s "$screen" sh -c "$with_wm" "$work/wm" || status=1
 
 echo "with openbox and the sound on:"
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-target=file:"$work/pulse.log" \
-  -L "module-null-sink sink_name=null rate=48000 channels=1" \
-  -L "module-native-protocol-unix socket=$work/native auth-anonymous=1" 2>/dev/null &
-pa=$!
-export PULSE_SERVER="unix:$work/native"
-i=0
-until pactl info >/dev/null 2>&1; do
-  i=$((i + 1)); [ $i -lt 100 ] || { echo "PulseAudio did not start" >&2; cat "$work/pulse.log" >&2; exit 1; }
-  sleep 0.1
-done
+. "$(dirname "$0")/../sound/pulse.sh"
+start_pulse
 xvfb-run -a -s "$screen" sh -c "$with_wm" "$work/wm" --sound || status=1
 exit $status
