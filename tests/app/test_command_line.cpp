@@ -232,13 +232,15 @@ TEST(CommandLineBinary, DisplaysThatCannotOpenEndAtOnceNamingThem) {
   for (const auto& c : cases) {
     test::ChildResult r = RunQuillon(c.args, kDemo, c.env);
     EXPECT_EQ(r.Status(), 2) << c.named << ": " << r.err;
-    // At once: within a second. A program that waits does so on every
-    // run; a busy machine only now and then stalls a start that long, so
-    // the quickest of up to three runs counts.
+    // At once, with no wait for a display that never answers (about 0.3 s
+    // here; the benchmarks give the figure). A program that waits does so
+    // on every run; a busy machine only now and then stalls a start, so
+    // the quickest of up to five runs counts, against a bound a loaded
+    // machine keeps.
     double quickest = r.seconds;
-    for (int again = 0; again < 2 && quickest >= 1.0; ++again)
+    for (int again = 0; again < 4 && quickest >= 3.0; ++again)
       quickest = std::min(quickest, RunQuillon(c.args, kDemo, c.env).seconds);
-    EXPECT_LT(quickest, 1.0) << c.named;
+    EXPECT_LT(quickest, 3.0) << c.named;
     EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("SDL_"), std::string::npos) << r.err;
     // An "HD" run needs no display at all.

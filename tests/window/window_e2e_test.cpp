@@ -737,11 +737,26 @@ TEST_P(DesktopFailedStart, FailedModuleStartLeavesTheWindowAsItWas) {
   ASSERT_NE(w, 0u);
   if (full) {
     ASSERT_TRUE(WaitForGeometry(x(), w, 1366, 768, *q, true));
+    ASSERT_TRUE(WaitForFirstLetter(x(), w, *q));
   } else {
-    x().MoveResize(w, 100, 60, 900, 650);
-    ASSERT_TRUE(WaitForGeometry(x(), w, 900, 650, *q));
+    // Once the window is mapped, managed and drawn; asked again while it
+    // has not taken, since a request that crosses the window manager's own
+    // placing of a new window is lost on a busy machine.
+    ASSERT_TRUE(WaitForFirstLetter(x(), w, *q));
+    auto asked = std::chrono::steady_clock::now() - seconds(10);
+    ASSERT_TRUE(test::WaitUntil(
+        [&] {
+          const Geometry g = x().GeometryOf(w);
+          if (g.w == 900 && g.h == 650) return true;
+          if (std::chrono::steady_clock::now() - asked > seconds(3)) {
+            x().MoveResize(w, 100, 60, 900, 650);
+            asked = std::chrono::steady_clock::now();
+          }
+          return false;
+        },
+        seconds(60), "the window to be 900 x 650"))
+        << q->Describe();
   }
-  ASSERT_TRUE(WaitForFirstLetter(x(), w, *q));
   x().Key(w, XK_space);
   ASSERT_TRUE(WaitForPicture(x(), w, ref.menu, seconds(60), *q));
   const Geometry before = x().GeometryOf(w);
