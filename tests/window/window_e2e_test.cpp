@@ -305,12 +305,17 @@ TEST(BareServer, FullScreenWithoutAWindowManagerCoversTheDisplayAndComesBack) {
       p, {.args = {"--display=window", "--no-sound", "--fullscreen"}, .display = server.display()});
   const Window w = e2e::WaitForWindow(x, *q);
   ASSERT_NE(w, 0u);
-  const auto at_origin = [&] {
-    const Geometry g = x.GeometryOf(w);
-    return g.x == 0 && g.y == 0;
+  // Its size and its place may come as two changes: each is awaited.
+  const auto at_origin = [&](bool wanted) {
+    return test::WaitUntil(
+        [&] {
+          const Geometry g = x.GeometryOf(w);
+          return (g.x == 0 && g.y == 0) == wanted;
+        },
+        seconds(30), wanted ? "the window at the screen's corner" : "the window's own place");
   };
   EXPECT_TRUE(WaitForGeometry(x, w, 1366, 768, *q)) << "--fullscreen";
-  EXPECT_TRUE(at_origin());
+  EXPECT_TRUE(at_origin(true)) << q->Describe();
   ASSERT_TRUE(WaitForFirstLetter(x, w, *q));
   x.Key(w, XK_space);
   EXPECT_TRUE(
@@ -318,13 +323,10 @@ TEST(BareServer, FullScreenWithoutAWindowManagerCoversTheDisplayAndComesBack) {
       << "the menu never filled the screen's height";
   x.Key(w, XK_Return, XK_Alt_L);
   EXPECT_TRUE(WaitForGeometry(x, w, 640, 480, *q)) << "not back in a window";
-  // Its size and its place may come as two changes.
-  EXPECT_TRUE(test::WaitUntil([&] { return !at_origin(); }, seconds(30), "the window's own place"))
-      << "not back where it was\n"
-      << q->Describe();
+  EXPECT_TRUE(at_origin(false)) << "not back where it was\n" << q->Describe();
   x.Key(w, XK_Return, XK_Alt_L);
   EXPECT_TRUE(WaitForGeometry(x, w, 1366, 768, *q)) << "Alt+Enter";
-  EXPECT_TRUE(at_origin());
+  EXPECT_TRUE(at_origin(true)) << q->Describe();
   x.RequestClose(w);
   EXPECT_TRUE(EndsWith(x, w, *q, 0, seconds(30)));
   EXPECT_EQ(q->err(), "");
