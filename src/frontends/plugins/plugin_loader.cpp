@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-OpenedPlugin Open(const fs::path& file, const PluginSpec& spec,
+OpenedPlugin Open(const fs::path& file, const PluginFile& plugin,
                   std::initializer_list<const char*> entries) {
   OpenedPlugin p;
   // Every symbol is bound now: a plugin that does not fit fails here rather
@@ -28,8 +28,8 @@ OpenedPlugin Open(const fs::path& file, const PluginSpec& spec,
     return p;
   }
   using InterfaceFn = int();
-  auto* interface = reinterpret_cast<InterfaceFn*>(FindSymbol(handle, spec.interface_symbol));
-  if (interface == nullptr || interface() != spec.interface) {
+  auto* interface = reinterpret_cast<InterfaceFn*>(FindSymbol(handle, plugin.interface_symbol));
+  if (interface == nullptr || interface() != plugin.interface) {
     ::dlclose(handle);
     p.error = file.string() + " was built for another version of the program";
     return p;
@@ -52,19 +52,19 @@ void* FindSymbol(void* handle, const char* name) {
   return ::dlsym(handle, name);
 }
 
-OpenedPlugin OpenPlugin(const PluginSpec& spec, std::initializer_list<const char*> entries) {
+OpenedPlugin OpenPlugin(const PluginFile& plugin, std::initializer_list<const char*> entries) {
   const fs::path dir = pc::OwnDirectory();
   if (dir.empty()) return OpenedPlugin{.error = "cannot find the program's own directory"};
-  const fs::path beside = dir / spec.file_name;
-  const fs::path installed = (dir / QUILLON_PLUGIN_RELDIR / spec.file_name).lexically_normal();
+  const fs::path beside = dir / plugin.file_name;
+  const fs::path installed = (dir / QUILLON_PLUGIN_RELDIR / plugin.file_name).lexically_normal();
   for (const fs::path& file : {beside, installed}) {
-    if (::access(file.c_str(), F_OK) == 0) return Open(file, spec, entries);
+    if (::access(file.c_str(), F_OK) == 0) return Open(file, plugin, entries);
   }
   // Packaged apart from what needs it not: the message names the package
   // that brings it.
-  return OpenedPlugin{.error = std::string(spec.file_name) + " is neither in " + dir.string() +
+  return OpenedPlugin{.error = std::string(plugin.file_name) + " is neither in " + dir.string() +
                                " nor in " + installed.parent_path().string() +
-                               " (install the package " + spec.package + ")"};
+                               " (install the package " + plugin.package + ")"};
 }
 
 }  // namespace quillon::plugins

@@ -11,7 +11,7 @@
 
 namespace quillon::plugins {
 
-struct PluginSpec {
+struct PluginFile {
   const char* file_name;         // libquillon_....so
   const char* interface_symbol;  // int(): the interface the plugin was built for
   int interface;                 // the interface this program speaks
@@ -25,7 +25,7 @@ struct OpenedPlugin {
 
 // The plugin loaded, every symbol bound, its interface checked and every
 // one of entries present; never unloaded.
-OpenedPlugin OpenPlugin(const PluginSpec& spec, std::initializer_list<const char*> entries);
+OpenedPlugin OpenPlugin(const PluginFile& plugin, std::initializer_list<const char*> entries);
 
 void* FindSymbol(void* handle, const char* name);
 
