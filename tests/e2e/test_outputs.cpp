@@ -39,6 +39,19 @@ ChildResult RunHeadless(const fs::path& dir, const std::string& script,
   return RunChild(std::move(o));
 }
 
+// A terminal run in dir recording to record, brought past the title to the
+// menu.
+std::unique_ptr<PtyProcess> RecordingAtTheMenu(const fs::path& dir, const fs::path& record) {
+  PtyProcess::Options o;
+  o.args = {QuillonBinary(), "--display=terminal", "--no-sound", "--record=" + record.string()};
+  o.cwd = dir;
+  auto p = std::make_unique<PtyProcess>(o);
+  EXPECT_TRUE(p->WaitForText(0, 5, "T")) << p->Describe();
+  p->Send(" ");
+  EXPECT_TRUE(p->WaitForText(14, 29, " 6 - EXIT to DOS")) << p->Describe();
+  return p;
+}
+
 TEST(HeldButton, ScriptsThatEndWithAButtonDownOrPressAndReleaseUntimedEndWithStatus3) {
   for (const char* script : {"press left\nrelease left\n", "press left\n", "press right\n",
                              "key 4\npress middle\n", "key 4\nclick 14 3\n"}) {
@@ -54,13 +67,9 @@ TEST(HeldButton, ScriptsThatEndWithAButtonDownOrPressAndReleaseUntimedEndWithSta
 TEST(HeldButton, ATerminalRunKilledWithTheButtonDownReplaysHeadlessToStatus3) {
   ScratchPackage dir;
   const fs::path record = dir.path() / "run.script";
-  PtyProcess::Options o;
-  o.args = {QuillonBinary(), "--display=terminal", "--no-sound", "--record=" + record.string()};
-  o.cwd = dir.path();
-  PtyProcess p(o);
-  ASSERT_TRUE(p.WaitForText(0, 5, "T")) << p.Describe();
-  p.Send(" ");
-  ASSERT_TRUE(p.WaitForText(14, 29, " 6 - EXIT to DOS")) << p.Describe();
+  const auto run = RecordingAtTheMenu(dir.path(), record);
+  if (HasFailure()) return;
+  PtyProcess& p = *run;
   ASSERT_TRUE(p.WaitIdle());
   p.screen().MouseMove(3, 3);  // above the items: the menu keeps polling
   p.screen().MouseButton(1, true);
@@ -73,11 +82,7 @@ TEST(HeldButton, ATerminalRunKilledWithTheButtonDownReplaysHeadlessToStatus3) {
   EXPECT_EQ(script.find(" release "), std::string::npos) << script;
 
   ScratchPackage fresh;
-  ChildOptions replay;
-  replay.argv = {QuillonBinary(), "--display=headless", "--script=" + record.string(),
-                 "--snapshot=end.txt"};
-  replay.cwd = fresh.path();
-  const ChildResult r = RunChild(std::move(replay));
+  const ChildResult r = RunHeadless(fresh.path(), script, {"--snapshot=end.txt"});
   EXPECT_FALSE(r.status.timed_out) << "the replay never ended";
   EXPECT_EQ(r.Status(), 3) << r.Describe();
 }
@@ -95,13 +100,9 @@ TEST(HeldButton, RecordsKilledAtAnyMomentReplayToTheirEnd) {
     SCOPED_TRACE("round " + std::to_string(round));
     ScratchPackage dir;
     const fs::path record = dir.path() / "run.script";
-    PtyProcess::Options o;
-    o.args = {QuillonBinary(), "--display=terminal", "--no-sound", "--record=" + record.string()};
-    o.cwd = dir.path();
-    PtyProcess p(o);
-    ASSERT_TRUE(p.WaitForText(0, 5, "T")) << p.Describe();
-    p.Send(" ");
-    ASSERT_TRUE(p.WaitForText(14, 29, " 6 - EXIT to DOS")) << p.Describe();
+    const auto run = RecordingAtTheMenu(dir.path(), record);
+    if (HasFailure()) return;
+    PtyProcess& p = *run;
     bool down = false;
     const unsigned inputs = 1 + next(12);
     for (unsigned i = 0; i < inputs; ++i) {
@@ -125,11 +126,7 @@ TEST(HeldButton, RecordsKilledAtAnyMomentReplayToTheirEnd) {
     ASSERT_EQ(script.back(), '\n') << script;
 
     ScratchPackage fresh;
-    ChildOptions replay;
-    replay.argv = {QuillonBinary(), "--display=headless", "--script=" + record.string(),
-                   "--snapshot=end.txt"};
-    replay.cwd = fresh.path();
-    const ChildResult r = RunChild(std::move(replay));
+    const ChildResult r = RunHeadless(fresh.path(), script, {"--snapshot=end.txt"});
     EXPECT_FALSE(r.status.timed_out) << "the replay never ended\n" << script;
     EXPECT_EQ(r.Status(), 3) << r.Describe() << script;
   }

@@ -13,18 +13,15 @@
 
 #include "frontends/common/picture.hpp"
 #include "frontends/terminal/terminal_frontend.hpp"
-#include "pc/font.hpp"
 #include "pc/machine.hpp"
 #include "pixel_terminal.hpp"
+#include "program_on_pixel_terminal.hpp"
 #include "pty.hpp"
-#include "scratch_package.hpp"
 
 namespace quillon::e2e {
 namespace {
 
 using namespace quillon::test;
-
-constexpr int kLit = 0xFFFFFF;
 
 std::int32_t PictureAt(const frontends::Image& img, int x, int y) {
   const std::uint8_t* p = &img.rgb[(static_cast<std::size_t>(y) * img.width + x) * 3];
@@ -183,35 +180,13 @@ TEST_F(PixelsOnPty, AnswersThatComeLateAreNoKeys) {
 // The real program's title on a terminal that answers as a VT340 with a
 // window of 640 x 400 pixels.
 TEST(ProgramPixels, TheTitleComesAsSixelImagesHoldingItsFeaturesWithin64K) {
-  ScratchPackage dir;
-  std::unique_ptr<PixelTerminal> terminal;
-  std::unique_ptr<PtyProcess> p;
-  PtyProcess::Options o;
-  o.args = {QuillonBinary(), "--display=terminal", "--no-sound"};
-  o.cwd = dir.path();
-  o.output = [&](std::string_view bytes) { terminal->Feed(bytes); };
-  p = std::make_unique<PtyProcess>(o);
-  PixelTerminal::Options t;
-  t.answer = [&](std::string_view s) { p->Send(s); };
-  terminal = std::make_unique<PixelTerminal>(p->screen(), t);
+  ProgramOnPixelTerminal run;
+  PtyProcess* p = &run.p();
+  PixelTerminal* terminal = &run.terminal();
 
-  // A lit pixel of the picture (640 x 200) is two lit rows of the canvas.
-  const auto lit = [&](int x, int y) {
-    return terminal->at(x, 2 * y) == kLit && terminal->at(x, 2 * y + 1) == kLit;
-  };
-  const auto& font = pc::Font8x8();
-  // A row of text cells exactly as the 8 x 8 font draws them.
+  const auto lit = [&](int x, int y) { return run.Lit(x, y); };
   const auto text_is = [&](int row, int col, const std::string& s) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      const auto ch = static_cast<unsigned char>(s[i]);
-      for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) {
-          const bool on = (font[ch * 8 + y] >> (7 - x)) & 1;
-          if (lit((col + static_cast<int>(i)) * 8 + x, row * 8 + y) != on) return false;
-        }
-      }
-    }
-    return true;
+    return run.TextInPixels(row, col, s);
   };
   const std::string line5 = "(c) 1991 Tinkerwell. All rights kept.";
   ASSERT_TRUE(p->WaitUntil([&] { return text_is(20, 22, line5); }, 45s))
@@ -259,17 +234,9 @@ TEST(ProgramPixels, TheTitleComesAsSixelImagesHoldingItsFeaturesWithin64K) {
 // A key typed before the program has asked its questions is kept: the
 // title shows its first letter, takes the key and ends.
 TEST(ProgramPixels, AKeyTypedBeforeTheQuestionsCutsTheTitleShort) {
-  ScratchPackage dir;
-  std::unique_ptr<PixelTerminal> terminal;
-  std::unique_ptr<PtyProcess> p;
-  PtyProcess::Options o;
-  o.args = {QuillonBinary(), "--display=terminal", "--no-sound"};
-  o.cwd = dir.path();
-  o.output = [&](std::string_view bytes) { terminal->Feed(bytes); };
-  p = std::make_unique<PtyProcess>(o);
-  PixelTerminal::Options t;
-  t.answer = [&](std::string_view s) { p->Send(s); };
-  terminal = std::make_unique<PixelTerminal>(p->screen(), t);
+  ProgramOnPixelTerminal run;
+  PtyProcess* p = &run.p();
+  PixelTerminal* terminal = &run.terminal();
   p->Send("x");
   ASSERT_TRUE(p->WaitForText(14, 29, " 6 - EXIT to DOS", 15s)) << p->screen().Dump();
   EXPECT_GE(terminal->questions(), 1);
@@ -286,20 +253,13 @@ TEST(ProgramPixels, AKeyTypedBeforeTheQuestionsCutsTheTitleShort) {
 // terminal tells): the title in braille, no image, and once the terminal is
 // given back the run says why.
 TEST(ProgramPixels, CellsTooSmallForLettersGetBrailleAndTheRunSaysSo) {
-  ScratchPackage dir;
-  std::unique_ptr<PixelTerminal> terminal;
-  std::unique_ptr<PtyProcess> p;
-  PtyProcess::Options o;
-  o.args = {QuillonBinary(), "--display=terminal", "--no-sound"};
-  o.cwd = dir.path();
-  o.output = [&](std::string_view bytes) { terminal->Feed(bytes); };
-  p = std::make_unique<PtyProcess>(o);
   PixelTerminal::Options t;
-  t.answer = [&](std::string_view s) { p->Send(s); };
   t.cell_width = 5;
   t.cell_height = 10;
   t.tell_cell_size = true;
-  terminal = std::make_unique<PixelTerminal>(p->screen(), t);
+  ProgramOnPixelTerminal run(t);
+  PtyProcess* p = &run.p();
+  PixelTerminal* terminal = &run.terminal();
   // The title's letters as characters, the logo's rounded corner (on row
   // 8) in braille.
   const auto braille = [&] {

@@ -9,10 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "pc/font.hpp"
-#include "pixel_terminal.hpp"
-#include "pty.hpp"
-#include "scratch_package.hpp"
+#include "program_on_pixel_terminal.hpp"
 
 namespace quillon::e2e {
 namespace {
@@ -59,32 +56,25 @@ class SlowLink {
 // through a slow link.
 class SlowAnswers {
  public:
-  SlowAnswers(std::chrono::milliseconds delay, bool bytewise) : link_(delay, bytewise) {
-    PtyProcess::Options o;
-    o.args = {QuillonBinary(), "--display=terminal", "--no-sound"};
-    o.cwd = dir_.path();
-    o.output = [this](std::string_view bytes) { terminal_->Feed(bytes); };
-    started_ = Clock::now();
-    p_ = std::make_unique<PtyProcess>(o);
-    PixelTerminal::Options t;
-    t.answer = [this](std::string_view s) { link_.Answer(s); };
-    terminal_ = std::make_unique<PixelTerminal>(p_->screen(), t);
-  }
+  SlowAnswers(std::chrono::milliseconds delay, bool bytewise)
+      : link_(delay, bytewise),
+        started_(Clock::now()),
+        run_({}, [this](std::string_view s) { link_.Answer(s); }) {}
 
-  PtyProcess& p() { return *p_; }
-  PixelTerminal& terminal() { return *terminal_; }
+  PtyProcess& p() { return run_.p(); }
+  PixelTerminal& terminal() { return run_.terminal(); }
 
   // Runs until done() holds, the link passing answers meanwhile; also
   // notes what the title showed on its way.
   ::testing::AssertionResult RunUntil(const std::function<bool()>& done,
                                       std::chrono::milliseconds deadline, std::string_view what) {
-    return p_->WaitUntil(
+    return p().WaitUntil(
         [&] {
-          link_.Pass(*p_);
+          link_.Pass(p());
           saw_text_in_cells_ =
-              saw_text_in_cells_ || p_->screen().Text(0, 5, 19) == "Tinkerwell Software";
+              saw_text_in_cells_ || p().screen().Text(0, 5, 19) == "Tinkerwell Software";
           credit_in_pixels_ =
-              credit_in_pixels_ || TextInPixels(19, 27, "Written by Dr. Ilsa Mareck");
+              credit_in_pixels_ || run_.TextInPixels(19, 27, "Written by Dr. Ilsa Mareck");
           return done();
         },
         deadline, what);
@@ -94,25 +84,7 @@ class SlowAnswers {
     menu_after_ = Clock::now() - started_;
     return r;
   }
-  bool MenuUp() { return p_->screen().Text(14, 29, 16) == " 6 - EXIT to DOS"; }
-
-  // A row of text cells exactly as the 8 x 8 font draws them, at 8 x 16.
-  bool TextInPixels(int row, int col, const std::string& s) const {
-    const auto& font = pc::Font8x8();
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      const auto ch = static_cast<unsigned char>(s[i]);
-      for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) {
-          const bool on = (font[ch * 8 + y] >> (7 - x)) & 1;
-          const int px = (col + static_cast<int>(i)) * 8 + x, py = (row * 8 + y) * 2;
-          const bool lit =
-              terminal_->at(px, py) == 0xFFFFFF && terminal_->at(px, py + 1) == 0xFFFFFF;
-          if (lit != on) return false;
-        }
-      }
-    }
-    return true;
-  }
+  bool MenuUp() { return p().screen().Text(14, 29, 16) == " 6 - EXIT to DOS"; }
 
   // The typed line in characters, as drawn where there are no pixels.
   bool saw_text_in_cells_ = false;
@@ -120,11 +92,9 @@ class SlowAnswers {
   Clock::duration menu_after_{};
 
  private:
-  ScratchPackage dir_;
   SlowLink link_;
   Clock::time_point started_;
-  std::unique_ptr<PixelTerminal> terminal_;
-  std::unique_ptr<PtyProcess> p_;
+  ProgramOnPixelTerminal run_;
 };
 
 // The title lasts 21.2 s on the program's clock; a title cut short by an
