@@ -11,7 +11,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 
 #include "frontends/common/keys.hpp"
 #include "frontends/common/output_file.hpp"
@@ -28,15 +27,29 @@ bool IsDirectory(const std::string& path) {
   return !path.empty() && fs::is_directory(path, ec);
 }
 
+// The whole of a small text file, or nothing where it cannot be read.
+std::string ReadSmallFile(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return text;
+  char piece[4096];
+  for (ssize_t n; text.size() < (1 << 20) && (n = ::read(fd, piece, sizeof piece)) > 0;)
+    text.append(piece, static_cast<std::size_t>(n));
+  ::close(fd);
+  return text;
+}
+
 // XDG_PICTURES_DIR from user-dirs.dirs: a line XDG_PICTURES_DIR="$HOME/..."
 // or an absolute path.
 std::string PicturesFromUserDirs(const std::string& home) {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   const std::string dir = config && *config ? config : home + "/.config";
-  std::ifstream in(dir + "/user-dirs.dirs");
-  std::string line;
+  const std::string text = ReadSmallFile(dir + "/user-dirs.dirs");
   const std::string key = "XDG_PICTURES_DIR=\"";
-  while (std::getline(in, line)) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end_of_line = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end_of_line - at);
+    at = end_of_line + 1;
     if (line.rfind(key, 0) != 0) continue;
     const std::size_t end = line.find('"', key.size());
     if (end == std::string::npos) return {};
@@ -171,6 +184,8 @@ void HostInput::Release(int mask) {
 }
 
 void HostInput::Screenshot() {
+  // Looked up at the first screenshot, which most runs never take.
+  if (capture_dir_.empty()) capture_dir_ = DefaultCaptureDir();
   const std::string name = ScreenshotName(std::time(nullptr));
   fs::path path = fs::path(capture_dir_) / name;
   // A second screenshot within the same second gets a number.

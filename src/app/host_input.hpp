@@ -73,6 +73,7 @@ class SpeakerOutputs final : public pc::SpeakerSink {
 // The tap on the machine's input.
 class HostInput final : public pc::InputTap {
  public:
+  // capture_dir: where screenshots go, empty for DefaultCaptureDir().
   // speaker: muted by Ctrl+F8, or nullptr (nothing to mute). A record file
   // is opened with OpenRecord.
   HostInput(pc::Machine& m, std::string capture_dir, SpeakerOutputs* speaker)

@@ -119,9 +119,7 @@ Session::Session(SessionOptions options, const FrontEndKind& kind)
     speaker_ = std::make_unique<SpeakerOutputs>(std::move(device), std::move(wav));
     machine_->SetSpeaker(speaker_.get());
   }
-  host_input_ = std::make_unique<HostInput>(
-      *machine_, options_.capture_dir.empty() ? DefaultCaptureDir() : options_.capture_dir,
-      speaker_.get());
+  host_input_ = std::make_unique<HostInput>(*machine_, options_.capture_dir, speaker_.get());
   if (!options_.record.empty()) {
     if (!host_input_->OpenRecord(options_.record, options_.command_tail, why))
       throw SessionError("cannot write '" + options_.record + "': " + why,

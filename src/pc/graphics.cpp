@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "pc/error.hpp"
+#include "pc/exact_math.hpp"
 
 namespace quillon::pc {
 namespace {
@@ -76,8 +77,10 @@ void DrawArc(Video& video, int cx, int cy, double radius, double start, double e
   std::vector<Point> chain;
   for (int i = 0; i <= steps; ++i) {
     const double t = start + span * i / steps;
-    const Point p{cx + static_cast<int>(std::lround(rx * std::cos(t))),
-                  cy - static_cast<int>(std::lround(ry * std::sin(t)))};
+    double sine = 0, cosine = 0;
+    SinCos(t, sine, cosine);
+    const Point p{cx + static_cast<int>(RoundHalfAway(rx * cosine)),
+                  cy - static_cast<int>(RoundHalfAway(ry * sine))};
     if (!chain.empty() && chain.back() == p) continue;
     // A corner pixel between two touching neighbours makes the curve thick;
     // leave it out (never the first point).

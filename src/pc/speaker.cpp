@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pc/error.hpp"
+#include "pc/exact_math.hpp"
 
 namespace quillon::pc {
 namespace {
@@ -24,7 +25,7 @@ int ReadNumber(std::string_view s, std::size_t& i) {
 
 double NoteFrequency(int n) {
   // Note 34 is the A of 440 Hz; note 84 (B, 7902 Hz ideal) becomes about 7.95 kHz.
-  const double ideal = 440.0 * std::pow(2.0, (n - 34) / 12.0);
+  const double ideal = 440.0 * SemitoneRatio(n - 34);
   const double divisor = std::floor(static_cast<double>(kPitHz) / ideal);
   return static_cast<double>(kPitHz) / divisor;
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace quillon::pc {
 
@@ -25,7 +26,11 @@ class Video {
   static constexpr int kWidth = 640;
   static constexpr int kHeight = 200;
 
+  using Bitmap = std::array<std::uint8_t, kWidth * kHeight>;
+
   Video();
+  Video(const Video& other);
+  Video& operator=(const Video& other);
 
   int mode() const { return mode_; }
   bool text() const { return mode_ == kTextMode; }
@@ -44,10 +49,10 @@ class Video {
   // bitmap by 8 pixel rows (mode 2).
   void ScrollUp(std::uint8_t attr);
 
-  bool pixel(int x, int y) const { return bitmap_[y * kWidth + x] != 0; }
+  bool pixel(int x, int y) const { return (*bitmap_)[y * kWidth + x] != 0; }
   // Pixels outside the bitmap are ignored.
   void SetPixel(int x, int y, bool on);
-  const std::array<std::uint8_t, kWidth * kHeight>& bitmap() const { return bitmap_; }
+  const Bitmap& bitmap() const { return *bitmap_; }
   // Draws the 8 x 8 glyph of ch into the bitmap cell (row, col): lit pixels
   // in colour 1, the rest of the cell dark.
   void DrawGlyph(int row, int col, std::uint8_t ch);
@@ -82,9 +87,20 @@ class Video {
     touched_ = true;
   }
 
+  // Darkens the bitmap, where anything was lit since it was last dark.
+  void DarkenBitmap();
+
+  struct FreeBitmap {
+    void operator()(Bitmap* b) const;
+  };
+  // A bitmap in pages of its own, which come zeroed from the system: a run
+  // that never draws in graphics never touches them.
+  static std::unique_ptr<Bitmap, FreeBitmap> NewBitmap();
+
   int mode_ = 0;
   std::array<Cell, kRows * kCols> cells_{};
-  std::array<std::uint8_t, kWidth * kHeight> bitmap_{};
+  std::unique_ptr<Bitmap, FreeBitmap> bitmap_ = NewBitmap();
+  bool bitmap_dark_ = true;  // nothing lit since the last darkening
   int cursor_row_ = 0;
   int cursor_col_ = 0;
   int focus_row_ = -1;

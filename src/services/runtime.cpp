@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "pc/exact_math.hpp"
 #include "pc/machine.hpp"
 #include "pc/program_loader.hpp"
 #include "services/file_readers.hpp"
@@ -213,7 +214,7 @@ void Runtime::Pause(double seconds) {
   Active();
   if (!(seconds >= 0 && seconds <= 86400)) Illegal();
   const float ticks_f = static_cast<float>(seconds) * 18.20648193359375f;
-  const std::int64_t ticks = static_cast<std::int64_t>(std::nearbyint(ticks_f));
+  const std::int64_t ticks = static_cast<std::int64_t>(pc::RoundHalfEven(ticks_f));
   const std::int64_t target = pc::TickAt(m_.clock().Now()) + ticks;
   WaitUntil(pc::TickStart(target));
 }

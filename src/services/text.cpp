@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "pc/error.hpp"
+#include "pc/exact_math.hpp"
 
 namespace quillon {
 
@@ -74,7 +75,7 @@ double Val(std::string_view s) {
 
 std::int16_t CInt(double v) {
   if (!(v >= -32768.5 && v < 32767.5)) throw RuntimeError(err::kOverflow);
-  const double r = std::nearbyint(v);  // the default rounding is to nearest, halves to even
+  const double r = pc::RoundHalfEven(v);  // the default rounding is to nearest, halves to even
   if (r < -32768 || r > 32767) throw RuntimeError(err::kOverflow);
   return static_cast<std::int16_t>(r);
 }

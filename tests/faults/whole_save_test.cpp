@@ -366,7 +366,8 @@ TEST(WholeSave, DiskInfWhoseReadWouldWaitIsError75) {
 }
 
 TEST(WholeSave, MemoryShortAtStartUpIsAMessageNeverAnAbort) {
-  // From 5 MB of address space in steps of 100 KB up to where the run goes
+  // From 2 MB of address space (less than the C library needs, so the
+  // loader refuses at first) in steps of 100 KB up to where the run goes
   // through (and to 8 MB in any case), then in steps of 4 KB between the
   // last limit the loader refused and the first that ran: the loader may
   // refuse (127), the program says it is out of memory (2), or it runs
@@ -393,7 +394,8 @@ TEST(WholeSave, MemoryShortAtStartUpIsAMessageNeverAnAbort) {
     if (r.status == 127) refused = kb;
     if (r.status == 3 && ran == 0) ran = kb;
   };
-  for (long kb = 5000; kb <= 8000 || (ran == 0 && kb <= 64000); kb += 100) run_at(kb);
+  for (long kb = 2000; kb <= 8000 || (ran == 0 && kb <= 64000); kb += 100) run_at(kb);
+  ASSERT_NE(refused, 0) << "the loader refused no limit";
   ASSERT_NE(ran, 0) << "no limit let the program run";
   for (long kb = refused + 4; kb < ran; kb += 4) run_at(kb);
   EXPECT_GT(out_of_memory, 0) << "no limit fell between the loader and the program";

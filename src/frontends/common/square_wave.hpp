@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "pc/clock.hpp"
+#include "pc/exact_math.hpp"
 
 namespace quillon::frontends {
 
@@ -17,7 +18,7 @@ inline constexpr std::int16_t kSquareAmplitude = 8192;
 // Sample i (from 0) of a tone of frequency_hz.
 inline std::int16_t SquareSample(double frequency_hz, std::int64_t i) {
   const double period = kSampleRate / frequency_hz;
-  const double phase = std::fmod(static_cast<double>(i), period);
+  const double phase = pc::TruncatedRemainder(static_cast<double>(i), period);
   return phase < period / 2 ? kSquareAmplitude : static_cast<std::int16_t>(-kSquareAmplitude);
 }
 

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <sstream>
 
 #include "frontends/common/keys.hpp"
 #include "pc/mouse_driver.hpp"
@@ -74,32 +73,60 @@ std::string Quoted(const std::string& word) {
   return "'" + word + "'";
 }
 
+// The blanks between the words of a line: the C locale's white space.
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The words of one line, one after the other.
+class Words {
+ public:
+  explicit Words(std::string_view line) : line_(line) {}
+  // The next word, or false at the end of the line.
+  bool Next(std::string& word) {
+    while (at_ < line_.size() && IsBlank(line_[at_])) ++at_;
+    if (at_ == line_.size()) return false;
+    const std::size_t first = at_;
+    while (at_ < line_.size() && !IsBlank(line_[at_])) ++at_;
+    word.assign(line_.substr(first, at_ - first));
+    return true;
+  }
+  // Where the last word ended.
+  std::size_t at() const { return at_; }
+
+ private:
+  std::string_view line_;
+  std::size_t at_ = 0;
+};
+
 }  // namespace
 
 std::vector<Event> ParseScript(std::string_view text) {
   std::vector<Event> events;
-  std::istringstream in{std::string(text)};
-  std::string line;
   int number = 0;
-  while (std::getline(in, line)) {
+  while (!text.empty()) {
+    // Lines end with a newline, the last one may end without.
+    const std::size_t newline = text.find('\n');
+    std::string line(text.substr(0, newline));
+    text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::istringstream words(line);
+    Words words(line);
     std::string word;
-    if (!(words >> word) || word[0] == '#') continue;
+    if (!words.Next(word) || word[0] == '#') continue;
     Event ev;
     if (word[0] == '@' || word[0] == '+') {
       const pc::Nanos t = ParseSeconds(std::string_view(word).substr(1));
       if (t < 0) throw ScriptError(number, "bad time " + Quoted(word));
       ev.when = word[0] == '@' ? Event::When::kAt : Event::When::kAfter;
       ev.time = t;
-      if (!(words >> word)) throw ScriptError(number, "time without an event");
+      if (!words.Next(word)) throw ScriptError(number, "time without an event");
     }
     const std::string command = word;
-    // Where the words after the command begin (type takes the rest as it is).
-    const std::streamoff rest_at = words.tellg();
+    // Where the command ends (type takes the rest after one blank as it is).
+    const std::size_t rest_at = words.at();
     std::vector<std::string> args;
-    for (std::string a; words >> a;) args.push_back(a);
+    for (std::string a; words.Next(a);) args.push_back(a);
     // Exactly from lo to hi words after the command.
     const auto takes = [&](std::size_t lo, std::size_t hi, const char* what) {
       if (args.size() < lo || args.size() > hi)
@@ -127,9 +154,7 @@ std::vector<Event> ParseScript(std::string_view text) {
       ev.action = KeyAction{*key};
       events.push_back(ev);
     } else if (command == "type") {
-      const auto pos = static_cast<std::size_t>(rest_at) + 1;
-      const std::string rest =
-          rest_at >= 0 && pos <= line.size() ? line.substr(pos) : std::string();
+      const std::string rest = rest_at < line.size() ? line.substr(rest_at + 1) : std::string();
       for (char c : rest) {
         ev.action = KeyAction{std::string(1, c)};
         events.push_back(ev);
