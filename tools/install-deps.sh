@@ -10,7 +10,7 @@
 # either it prints the one apt-get line to run and ends with status 2.
 set -euo pipefail
 
-BUILD=(cmake ninja-build g++ pkg-config python3 libncurses-dev libsdl2-dev zlib1g-dev
+BUILD=(cmake ninja-build g++ pkg-config python3 libncurses-dev libsdl2-dev zlib1g-dev libunwind-14-dev
   console-setup-linux)
 PACKAGE=(dpkg-dev file)
 TEST=(

@@ -1,13 +1,17 @@
 #include "app/demo.hpp"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "frontends/common/output_file.hpp"
 #include "pc/program_loader.hpp"
 
 #ifndef QUILLON_DEMO_RELDIR
@@ -54,6 +58,55 @@ fs::path InstalledDemo() {
   return {};
 }
 
+// Copies the regular file from to the new file to, with from's mode.
+void CopyFile(const fs::path& from, const fs::path& to, std::error_code& ec) {
+  const auto failed = [&ec] { ec.assign(errno, std::generic_category()); };
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return failed();
+  struct stat st {};
+  int out = -1;
+  if (::fstat(in, &st) != 0 ||
+      (out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777)) < 0) {
+    failed();
+    ::close(in);
+    return;
+  }
+  char piece[65536];
+  for (;;) {
+    const ssize_t n = ::read(in, piece, sizeof piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || (n > 0 && !frontends::WriteAll(out, piece, static_cast<std::size_t>(n)))) {
+      failed();
+      break;
+    }
+    if (n == 0) break;
+  }
+  if (::close(out) != 0 && !ec) failed();
+  ::close(in);
+}
+
+// Copies the folder from, with all it holds, to the new folder to: links as
+// links, folders and regular files with their modes.
+void CopyTree(const fs::path& from, const fs::path& to, std::error_code& ec) {
+  fs::create_directory(to, from, ec);
+  for (auto it = fs::recursive_directory_iterator(from, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const fs::path& path = it->path();
+    const fs::path copy = to / path.lexically_relative(from);
+    const fs::file_status status = it->symlink_status(ec);
+    if (ec) break;
+    if (fs::is_symlink(status)) {
+      fs::copy_symlink(path, copy, ec);
+    } else if (fs::is_directory(status)) {
+      fs::create_directory(copy, path, ec);
+    } else if (fs::is_regular_file(status)) {
+      CopyFile(path, copy, ec);
+    } else {
+      ec = std::make_error_code(std::errc::not_supported);
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> PrepareDemo(std::string& error) {
@@ -88,7 +141,7 @@ std::optional<std::string> PrepareDemo(std::string& error) {
   fs::create_directories(temporary.parent_path(), ec);
   if (ec) return fail(temporary.parent_path());
   fs::remove_all(temporary, ec);
-  fs::copy(source, temporary, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  CopyTree(source, temporary, ec);
   if (ec) return fail(target);
   // The copy is the user's own, to change and save, whatever the installed
   // files' modes.
