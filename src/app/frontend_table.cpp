@@ -39,12 +39,13 @@ frontends::WindowOptions WindowOptionsOf(const SessionOptions& options) {
   return window;
 }
 
-std::unique_ptr<pc::FrontEnd> Window(pc::Machine&, pc::VirtualClock*,
+std::unique_ptr<pc::FrontEnd> Window(pc::Machine& m, pc::VirtualClock*,
                                      const SessionOptions& options) {
   // Chosen by default rather than by name, a window that cannot open gives
   // way to the terminal.
   const bool by_name = options.display == "window";
   return std::make_unique<LazyFrontEnd>(
+      m,
       [by_name, charset = options.charset, graphics = options.graphics,
        accessible = options.accessible, window = WindowOptionsOf(options)](pc::Machine& m) {
         std::string error;
@@ -67,8 +68,9 @@ std::unique_ptr<pc::FrontEnd> Window(pc::Machine&, pc::VirtualClock*,
 // A front end that is fine for a run that draws nothing ("HD") and refuses
 // with message once the program draws; no_screen: the message says why
 // there is no screen at all (the run then names the error it could not show).
-std::unique_ptr<pc::FrontEnd> RefusedOnDraw(std::string message, bool no_screen) {
+std::unique_ptr<pc::FrontEnd> RefusedOnDraw(pc::Machine& m, std::string message, bool no_screen) {
   return std::make_unique<LazyFrontEnd>(
+      m,
       [message = std::move(message), no_screen](pc::Machine&) -> std::unique_ptr<pc::FrontEnd> {
         if (no_screen) throw NoScreen{message};
         Refuse(message);
@@ -76,15 +78,22 @@ std::unique_ptr<pc::FrontEnd> RefusedOnDraw(std::string message, bool no_screen)
       LazyFrontEnd::PointerBeforeOpen::kNone);
 }
 
-std::unique_ptr<pc::FrontEnd> Terminal(pc::Machine&, pc::VirtualClock*,
+std::unique_ptr<pc::FrontEnd> Terminal(pc::Machine& m, pc::VirtualClock*,
                                        const SessionOptions& options) {
   if (!terminal_plugin::Available())
-    return RefusedOnDraw("standard input and output are not a terminal", true);
-  std::string error;
-  if (auto f = terminal_plugin::CreateTerminalFrontEnd(options.charset, options.graphics,
-                                                       options.accessible, error))
-    return f;
-  return RefusedOnDraw("cannot use the terminal: " + error, false);
+    return RefusedOnDraw(m, "standard input and output are not a terminal", true);
+  // The plugin is loaded when the program first draws, or asks whether the
+  // terminal has a pointer: an "HD" run that ends well does neither.
+  return std::make_unique<LazyFrontEnd>(
+      m,
+      [charset = options.charset, graphics = options.graphics,
+       accessible = options.accessible](pc::Machine& m) {
+        std::string error;
+        if (auto f = terminal_plugin::CreateTerminalFrontEnd(charset, graphics, accessible, error))
+          return f;
+        return RefusedOnDraw(m, "cannot use the terminal: " + error, false);
+      },
+      LazyFrontEnd::PointerBeforeOpen::kAsk);
 }
 
 }  // namespace

@@ -101,11 +101,21 @@ Session::Session(SessionOptions options, const FrontEndKind& kind)
   machine_ = std::make_unique<pc::Machine>(*clock_);
   frontend_ = kind_->create(*machine_, virtual_clock_, options_);
   machine_->SetFrontEnd(frontend_.get());
-  // Decided once, here: the mouse driver is there when the user has a
-  // pointer. The program still resets it on every menu pass and dialog.
-  if (options_.mouse && kind_->pointer && frontend_->HasPointer())
-    machine_->mouse.Install(machine_->interrupts);
   runtime_ = std::make_unique<Runtime>(*machine_, options_.command_tail);
+  // Decided once: the mouse driver is there when the user has a pointer.
+  // The program still resets it on every menu pass and dialog. An "HD" run
+  // decides when the program first looks for the driver or draws, which a
+  // run that ends well never does, so that it opens no terminal for it.
+  if (options_.mouse && kind_->pointer) {
+    const auto decide = [this] {
+      if (frontend_->HasPointer()) machine_->mouse.Install(machine_->interrupts);
+    };
+    if (IsHdCommand(runtime_->CommandTail()) && options_.record.empty()) {
+      machine_->interrupts.Defer(pc::kMouseInterrupt, decide);
+    } else {
+      decide();
+    }
+  }
   // An "HD" run plays nothing, so it opens no audio device either (nor
   // loads SDL). Without the plugin the speaker stays silent.
   std::unique_ptr<pc::SpeakerSink> device;

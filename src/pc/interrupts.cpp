@@ -1,5 +1,7 @@
 #include "pc/interrupts.hpp"
 
+#include <utility>
+
 namespace quillon::pc {
 
 void InterruptTable::Set(int number, Vector v, Handler h) {
@@ -11,7 +13,17 @@ void InterruptTable::Clear(int number) {
   Set(number, Vector{}, nullptr);
 }
 
+void InterruptTable::Defer(int number, std::function<void()> decide) {
+  deferred_[number & 0xFF] = std::move(decide);
+}
+
+void InterruptTable::Resolve(int number) const {
+  // Taken out first: the decision may read the vector itself.
+  if (std::function<void()> decide = std::exchange(deferred_[number & 0xFF], nullptr)) decide();
+}
+
 bool InterruptTable::Call(int number, Registers& r) const {
+  Resolve(number);
   if (vectors_[number & 0xFF].null()) return false;
   if (const Handler& h = handlers_[number & 0xFF]) h(r);
   return true;

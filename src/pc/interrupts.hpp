@@ -23,7 +23,16 @@ class InterruptTable {
 
   void Set(int number, Vector v, Handler h);
   void Clear(int number);
-  Vector Get(int number) const { return vectors_[number & 0xFF]; }
+  // Leaves what stands behind a vector to be decided on its first use:
+  // decide runs once, before the vector is first read or called (or
+  // Resolve'd), and may Set it.
+  void Defer(int number, std::function<void()> decide);
+  // Runs the vector's deferred decision now, if it has not run.
+  void Resolve(int number) const;
+  Vector Get(int number) const {
+    Resolve(number);
+    return vectors_[number & 0xFF];
+  }
   // Calls the handler behind the vector. A null vector calls nothing and
   // returns false; a vector with no handler of ours behaves like an IRET.
   bool Call(int number, Registers& r) const;
@@ -31,6 +40,8 @@ class InterruptTable {
  private:
   std::array<Vector, 256> vectors_{};
   std::array<Handler, 256> handlers_{};
+  // Deciding is a first use as seen from outside, whoever asks first.
+  mutable std::array<std::function<void()>, 256> deferred_{};
 };
 
 // Installs the DOS services the program uses: INT 21h function 35h (get

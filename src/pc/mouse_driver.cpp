@@ -10,7 +10,7 @@ void MouseDriver::Install(InterruptTable& table) {
     installed_ = true;
     Reset();
   }
-  table.Set(0x33, Vector{0xC800, 0x0010}, [this](Registers& r) { Handle(r); });
+  table.Set(kMouseInterrupt, Vector{0xC800, 0x0010}, [this](Registers& r) { Handle(r); });
 }
 
 void MouseDriver::Reset() {

@@ -11,6 +11,9 @@
 
 namespace quillon::pc {
 
+// The interrupt the driver answers on.
+inline constexpr int kMouseInterrupt = 0x33;
+
 // The driver's position counts 8 units a text cell, across and down (in
 // graphics mode a unit is a pixel of the bitmap, and a cell one of its 8 x 8
 // character cells).

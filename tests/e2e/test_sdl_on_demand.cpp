@@ -103,8 +103,7 @@ TEST_F(SdlOnDemand, AnHdRunWithSoundLoadsNoSdl) {
   Start(QuillonBinary(), true, {"HD"});
   EXPECT_EQ(p_->WaitForExit(), 0);
   const std::string loaded = LoaderLog();
-  // In a terminal the terminal's plugin is loaded, with ncurses.
-  ASSERT_NE(loaded.find("libncursesw"), std::string::npos) << "no loader log";
+  ASSERT_NE(loaded.find("libc.so"), std::string::npos) << "no loader log";
   EXPECT_EQ(loaded.find("libquillon_sdl"), std::string::npos);
   EXPECT_EQ(loaded.find("libSDL2"), std::string::npos);
 }
