@@ -39,7 +39,21 @@ Video::Video(const Video& other)
 }
 
 Video& Video::operator=(const Video& other) {
-  if (this != &other) *this = Video(other);
+  if (this == &other) return *this;
+  mode_ = other.mode_;
+  cells_ = other.cells_;
+  if (other.bitmap_dark_) {
+    DarkenBitmap();
+  } else {
+    *bitmap_ = *other.bitmap_;
+    bitmap_dark_ = false;
+  }
+  cursor_row_ = other.cursor_row_;
+  cursor_col_ = other.cursor_col_;
+  focus_row_ = other.focus_row_;
+  focus_col_ = other.focus_col_;
+  generation_ = other.generation_;
+  touched_ = other.touched_;
   return *this;
 }
 
