@@ -25,17 +25,8 @@ Video::Video() {
   cells_.fill(Cell{});
 }
 
-Video::Video(const Video& other)
-    : mode_(other.mode_),
-      cells_(other.cells_),
-      bitmap_dark_(other.bitmap_dark_),
-      cursor_row_(other.cursor_row_),
-      cursor_col_(other.cursor_col_),
-      focus_row_(other.focus_row_),
-      focus_col_(other.focus_col_),
-      generation_(other.generation_),
-      touched_(other.touched_) {
-  if (!other.bitmap_dark_) *bitmap_ = *other.bitmap_;
+Video::Video(const Video& other) {
+  *this = other;
 }
 
 Video& Video::operator=(const Video& other) {
