@@ -59,19 +59,9 @@ class SdlOnDemand : public ::testing::Test {
 
   std::string Maps() { return ReadFile("/proc/" + std::to_string(p_->pid()) + "/maps"); }
 
-  // The dynamic loader names every object it loads, also one loaded at the
-  // last moment before the exit: into files ld-files.PID of the package.
-  std::vector<std::string> LoaderLogEnv() const {
-    return {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + (dir_.path() / "ld-files").string()};
-  }
-  std::string LoaderLog() const {
-    std::string loaded;
-    for (const auto& entry : fs::directory_iterator(dir_.path())) {
-      if (entry.path().filename().string().rfind("ld-files", 0) == 0)
-        loaded += ReadFile(entry.path());
-    }
-    return loaded;
-  }
+  // What the loader loads, logged into the package.
+  std::vector<std::string> LoaderLogEnv() const { return test::LoaderLogEnv(dir_.path()); }
+  std::string LoaderLog() const { return test::LoaderLog(dir_.path()); }
 
   // The program copied alone into the package, with the plugins named
   // beside it.

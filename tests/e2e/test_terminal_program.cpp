@@ -775,16 +775,12 @@ INSTANTIATE_TEST_SUITE_P(Ends, NoAlternateScreen,
 class HdRun : public ProgramOnPty, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(HdRun, WritesNothingToTheTerminalAndLoadsNothingForIt) {
-  // The dynamic loader names every object it loads.
-  const std::filesystem::path log = dir_.path() / "loaded";
-  env_ = {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + log.string()};
+  env_ = test::LoaderLogEnv(dir_.path());
   Start({"HD"}, "xterm-256color", 25, 80, GetParam());
   EXPECT_EQ(p_->WaitForExit(), 0);  // and all it wrote is read
   EXPECT_EQ(p_->bytes_received(), 0u) << screen().Dump();
   ExpectTerminalRestored();
-  std::string loaded;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
-    if (entry.path().filename().string().rfind("loaded.", 0) == 0) loaded += ReadFile(entry.path());
+  const std::string loaded = test::LoaderLog(dir_.path());
   ASSERT_NE(loaded.find("libc.so"), std::string::npos) << loaded;
   for (const char* library : {"libquillon_terminal", "libncurses", "libtinfo", "libquillon_sdl"})
     EXPECT_EQ(loaded.find(library), std::string::npos) << library << "\n" << loaded;

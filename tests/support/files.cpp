@@ -64,4 +64,17 @@ std::vector<std::string> Lines(std::string_view text) {
   return lines;
 }
 
+std::vector<std::string> LoaderLogEnv(const std::filesystem::path& dir) {
+  return {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + (dir / "ld-files").string()};
+}
+
+std::string LoaderLog(const std::filesystem::path& dir) {
+  std::string loaded;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().filename().string().rfind("ld-files", 0) == 0)
+      loaded += ReadFile(entry.path());
+  }
+  return loaded;
+}
+
 }  // namespace quillon::test

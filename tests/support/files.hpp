@@ -19,4 +19,11 @@ std::set<std::string> Listing(const std::filesystem::path& dir);
 // The lines of a text, without their line ends.
 std::vector<std::string> Lines(std::string_view text);
 
+// The dynamic loader names every object it loads, also one loaded at the
+// last moment before the exit. LoaderLogEnv: the environment entries that
+// have a program write that log into files ld-files.PID of dir; LoaderLog:
+// all of those files as one text.
+std::vector<std::string> LoaderLogEnv(const std::filesystem::path& dir);
+std::string LoaderLog(const std::filesystem::path& dir);
+
 }  // namespace quillon::test
