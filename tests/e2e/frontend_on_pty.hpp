@@ -51,17 +51,10 @@ class FrontEndOnPty : public ::testing::Test {
   // What the front end wrote, into the emulator (and written_); the number
   // of bytes.
   std::size_t Drain() {
-    std::size_t total = 0;
-    char buffer[8192];
-    pollfd p{master_, POLLIN, 0};
-    while (poll(&p, 1, 30) > 0) {
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      total += static_cast<std::size_t>(n);
-      written_.append(buffer, static_cast<std::size_t>(n));
-      vt_->Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-    }
-    return total;
+    return test::ReadWhileComing(master_, [this](std::string_view piece) {
+      written_.append(piece);
+      vt_->Feed(piece);
+    });
   }
 
   // Input in, screen out: a wait that ends at once, as a poll that found

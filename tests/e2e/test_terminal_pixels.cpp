@@ -63,16 +63,7 @@ class PixelsOnPty : public ::testing::Test {
 
   std::size_t Pump() {
     fe_->Wait(m_, clock_.Now(), true);
-    std::size_t total = 0;
-    char buffer[8192];
-    pollfd p{master_, POLLIN, 0};
-    while (poll(&p, 1, 30) > 0) {
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      total += static_cast<std::size_t>(n);
-      pixels_->Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-    }
-    return total;
+    return ReadWhileComing(master_, [this](std::string_view piece) { pixels_->Feed(piece); });
   }
 
   std::vector<std::string> Keys() {

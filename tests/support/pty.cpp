@@ -12,6 +12,19 @@
 
 namespace quillon::test {
 
+std::size_t ReadWhileComing(int master, const std::function<void(std::string_view)>& sink) {
+  std::size_t total = 0;
+  char buffer[8192];
+  pollfd p{master, POLLIN, 0};
+  while (poll(&p, 1, 30) > 0) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    total += static_cast<std::size_t>(n);
+    sink(std::string_view(buffer, static_cast<std::size_t>(n)));
+  }
+  return total;
+}
+
 using Clock = std::chrono::steady_clock;
 
 termios OpenUtf8Pty(int rows, int cols, int& master, int& slave) {

@@ -29,6 +29,10 @@ namespace quillon::test {
 // starts in.
 termios OpenUtf8Pty(int rows, int cols, int& master, int& slave);
 
+// Reads the master side until nothing more has come for 30 ms, handing each
+// piece to sink; how many bytes came.
+std::size_t ReadWhileComing(int master, const std::function<void(std::string_view)>& sink);
+
 class PtyProcess {
  public:
   struct Options {
