@@ -12,10 +12,6 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 quillon=${1:-$root/build/release/quillon}
-[ -x "$quillon" ] || { echo "no $quillon: cmake --build build/release" >&2; exit 2; }
-for tool in pulseaudio pactl parec tmux python3; do
-  command -v $tool >/dev/null || { echo "needs $tool (packages pulseaudio pulseaudio-utils tmux)" >&2; exit 2; }
-done
 . "$here/server.sh"
 trap cleanup EXIT INT TERM
 

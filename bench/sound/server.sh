@@ -1,6 +1,12 @@
-# Sourced by the sound benchmarks: a private PulseAudio on a null sink at
-# 48 kHz mono (pulse.sh) in $work (made here), and $tm a private tmux
-# server. The caller's EXIT trap is to call cleanup.
+# Sourced by the sound benchmarks, which set here, root and quillon (the
+# binary to run): checks that quillon and the tools are there, then starts a
+# private PulseAudio on a null sink at 48 kHz mono (pulse.sh) in $work (made
+# here), and $tm a private tmux server. The caller's EXIT trap is to call
+# cleanup.
+[ -x "$quillon" ] || { echo "no $quillon: cmake --build build/release" >&2; exit 2; }
+for tool in pulseaudio pactl parec tmux python3; do
+  command -v $tool >/dev/null || { echo "needs $tool (packages pulseaudio pulseaudio-utils tmux)" >&2; exit 2; }
+done
 work=$(mktemp -d)
 tm="tmux -L quillon-sound-bench-$$"
 pa=
